@@ -1,0 +1,4 @@
+// Placeholder until the dump command lands.
+#include "commands.h"
+
+void AddDumpCommand(CLI::App&) {}

@@ -1,0 +1,20 @@
+// tessel2: the Today item on the desktop, for skin authors.
+#include <cstdio>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Tessel2: a skinnable Today screen item, on the desktop.\n"
+               "Renders, checks, dumps and runs skins as the device shows them."};
+  app.require_subcommand(1);
+  AddDumpCommand(app);
+  AddRenderCommand(app);
+  AddRunCommand(app);
+  AddCheckCommand(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Six Monday-first weeks around the current month, for the calendar.
+#pragma once
+
+#include <cstdint>
+
+#include "item/types.h"
+
+struct MonthCell {
+  std::uint16_t day = 0;
+  std::uint16_t month = 0;
+  std::uint16_t year = 0;
+  std::uint16_t weekday = 0;  // 1 = Monday ... 7 = Sunday
+};
+
+// Cell of week w (0-5) and column k (0-6) is cells[k * 6 + w].
+struct MonthGrid {
+  MonthCell cells[42];
+};
+
+extern MonthGrid g_month_grid;
+
+// Refills g_month_grid from the local date.
+void BuildMonthGrid();
+// |a - b| in 100-ns ticks divided by unit (10,000,000 gives seconds).
+double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b);

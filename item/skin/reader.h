@@ -1,0 +1,39 @@
+// The skin file's tag syntax: one long text cut at "<" and ">", attributes
+// looked up by name on demand. Pure text processing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "item/types.h"
+
+// The skin text of a file's bytes: UTF-8 (with or without a byte-order mark),
+// or UTF-16 LE/BE with a byte-order mark; bytes that are not valid UTF-8 are
+// read as Windows-1252. Line feeds are removed, and so is a carriage return
+// right before one; lines are joined with nothing in between.
+std::u16string SkinTextFromBytes(std::string_view bytes);
+
+// Reads a skin file through the platform's files. False when it cannot be
+// opened; `out` is then untouched.
+bool ReadSkinText(const std::u16string& path, std::u16string& out);
+
+struct Tag {
+  std::u16string_view text;     // between "<" and ">"
+  std::u16string_view content;  // after ">" up to the next "<"
+  bool self_closing = false;
+  std::size_t next = 0;         // search position for the following tag
+  std::size_t start = 0;        // index of the "<" in the skin text
+};
+
+// The next tag at or after `pos`; false when there are no more tags.
+bool NextTag(std::u16string_view skin_text, std::size_t pos, Tag& tag);
+
+// Where NextTag continues after the last tag: past the end of the text.
+constexpr std::size_t kNoMoreTags = static_cast<std::size_t>(-1);
+
+std::u16string_view TagName(std::u16string_view tag_text);
+std::u16string_view AttributeValue(std::u16string_view tag_text, std::u16string_view name);
+std::int32_t ParseNumber(std::u16string_view value);
+ColorRef ParseColor(std::u16string_view value);

@@ -1,0 +1,59 @@
+// The sampled device state and its two samplers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "item/types.h"
+
+struct StorageCard {
+  std::u16string path;  // at most 259 characters
+  std::uint64_t total = 0;
+  std::uint64_t free = 0;
+};
+
+// Which values the loaded skin uses, in this order.
+enum NeedFlag {
+  kNeedOperator,
+  kNeedAlarm,
+  kNeedMissedCalls,
+  kNeedUnreadSms,
+  kNeedUnreadMms,
+  kNeedUnreadEmails,
+  kNeedBluetooth,
+  kNeedWifi,
+  kNeedBattery,
+  kNeedMemory,
+  kNeedMainStorage,
+  kNeedStorageCard,
+  kNeedCount
+};
+const char* NeedFlagName(int flag);  // "operator", "alarm", "missed_calls", ...
+
+struct DeviceState {
+  std::u16string operator_text;  // at most 259 characters
+  std::int32_t alarm_set = 0;
+  std::u16string alarm_text;     // at most 99 characters
+  SystemTime alarm_time;
+  std::int32_t missed_calls = 0;
+  std::int32_t unread_sms = 0;
+  std::int32_t unread_mms = 0;
+  std::int32_t unread_emails = 0;
+  std::int32_t bluetooth_on = 0;
+  std::int32_t wifi_on = 0;
+  std::u16string battery_text;   // at most 259 characters
+  std::uint64_t memory_total = 0;
+  std::uint64_t memory_free = 0;
+  std::uint64_t main_storage_total = 0;
+  std::uint64_t main_storage_free = 0;
+  std::int32_t need[kNeedCount] = {};
+  std::vector<StorageCard> storage_cards;
+};
+
+extern DeviceState g_device;
+
+// Each returns true when a value it keeps changed; SampleSystemState runs the
+// fired state events before it returns.
+bool SampleSystemState();
+bool SampleDeviceFigures();

@@ -1,0 +1,1 @@
+// Placeholder so that the backend library is never empty.

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The main job: renders the default skin to a PNG. Installs what is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh" main
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+mkdir -p "$root/out"
+"$root/build/apps/tessel2" dump "$root/skins/default" > "$root/out/default.json"
+echo "Wrote $root/out/default.json"
