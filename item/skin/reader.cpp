@@ -1,0 +1,187 @@
+#include "item/skin/reader.h"
+
+#include "item/text.h"
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Drops every line feed and a carriage return right before one, in place.
+void JoinLines(std::u16string& s) {
+  std::size_t w = 0;
+  const std::size_t n = s.size();
+  for (std::size_t r = 0; r < n; ++r) {
+    char16_t c = s[r];
+    if (c == u'\n') continue;
+    if (c == u'\r' && r + 1 < n && s[r + 1] == u'\n') continue;
+    s[w++] = c;
+  }
+  s.resize(w);
+}
+
+std::u16string FromUtf16(std::string_view bytes, bool big_endian) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2 + 1);
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    auto lo = static_cast<unsigned char>(bytes[i + (big_endian ? 1 : 0)]);
+    auto hi = static_cast<unsigned char>(bytes[i + (big_endian ? 0 : 1)]);
+    out.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  // A lone last byte cannot be a character; keep a visible mark of it.
+  if (i < bytes.size()) out.push_back(u'\uFFFD');
+  return out;
+}
+
+std::size_t Find(std::u16string_view s, char16_t c, std::size_t from) {
+  return from >= s.size() ? std::u16string_view::npos : s.find(c, from);
+}
+
+// End of a value that runs to the end of the tag text: a self-closing tag's
+// final "/" is not part of it.
+std::size_t OpenValueEnd(std::u16string_view t) {
+  return !t.empty() && t.back() == u'/' ? t.size() - 1 : t.size();
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A short component text read as base-16 integer conversion reads it, low 8
+// bits kept.
+unsigned HexComponent(std::u16string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || (s[i] >= 9 && s[i] <= 13))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  unsigned v = 0;
+  for (; i < s.size(); ++i) {
+    int d = HexDigit(s[i]);
+    if (d < 0) break;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  if (negative) v = 0u - v;
+  return v & 0xFFu;
+}
+
+}  // namespace
+
+std::u16string SkinTextFromBytes(std::string_view bytes) {
+  std::u16string text;
+  auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+  if (starts("\xFF\xFE")) {
+    text = FromUtf16(bytes.substr(2), false);
+  } else if (starts("\xFE\xFF")) {
+    text = FromUtf16(bytes.substr(2), true);
+  } else {
+    if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    text = Utf8ToUtf16(bytes);
+  }
+  JoinLines(text);
+  return text;
+}
+
+bool NextTag(std::u16string_view s, std::size_t pos, Tag& tag) {
+  const std::size_t n = s.size();
+  const std::size_t npos = std::u16string_view::npos;
+  if (pos == kNoMoreTags) return false;
+  const std::size_t lt = Find(s, u'<', pos);
+  if (lt == npos) return false;
+
+  std::size_t gt = Find(s, u'>', lt);
+  bool last = false;
+  bool closed = gt != npos;
+  // The "/>" test needs only the character before the tag's own ">".
+  bool self_closing = closed && s[gt - 1] == u'/';
+  std::size_t nl = npos;
+  if (!closed) {
+    gt = n - 1;
+    last = true;
+  } else {
+    nl = Find(s, u'<', gt);
+    if (nl == npos && gt != n - 1) {
+      // The last tag reaches to the end of the text; a "/>" anywhere before
+      // that end makes it self-closing.
+      gt = n - 1;
+      std::size_t sc = s.find(u"/>", lt);
+      self_closing = sc != npos && sc < gt;
+    }
+  }
+
+  tag.start = lt;
+  tag.text = lt + 1 < gt ? s.substr(lt + 1, gt - lt - 1) : std::u16string_view{};
+  tag.content = nl != npos ? s.substr(gt + 1, nl - gt - 1) : std::u16string_view{};
+  tag.self_closing = self_closing;
+  tag.next = last ? kNoMoreTags : gt;
+  return true;
+}
+
+std::u16string_view TagName(std::u16string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && !IsBlank(t[i])) ++i;
+  return t.substr(0, i);
+}
+
+std::u16string_view AttributeValue(std::u16string_view t, std::u16string_view name) {
+  const std::size_t n = t.size();
+  std::size_t p = 0;
+  for (;;) {
+    std::size_t b = p;
+    while (b < n && !IsBlank(t[b])) ++b;
+    if (b >= n) return {};
+    std::size_t s = b;
+    while (s < n && IsBlank(t[s])) ++s;
+    if (s >= n) return {};
+    std::size_t e = s;
+    while (e < n && t[e] != u'=' && !IsBlank(t[e])) ++e;
+    if (e >= n) return {};
+    std::size_t q = e;
+    while (q < n && t[q] != u'=') ++q;
+    if (q >= n) return {};
+    std::size_t v = q + 1;
+    while (v < n && IsBlank(t[v])) ++v;
+    if (v >= n) return {};
+
+    std::size_t begin, end, resume;
+    if (t[v] == u'"') {
+      begin = v + 1;
+      std::size_t k = Find(t, u'"', v + 1);
+      if (k == std::u16string_view::npos) {
+        end = OpenValueEnd(t);
+        resume = n;
+      } else {
+        end = k;
+        resume = k + 1;
+      }
+    } else {
+      begin = v;
+      std::size_t k = v + 1;
+      while (k < n && !IsBlank(t[k])) ++k;
+      end = k < n ? k : OpenValueEnd(t);
+      resume = k;
+    }
+    if (EqualsNoCase(t.substr(s, e - s), name))
+      return end > begin ? t.substr(begin, end - begin) : std::u16string_view{};
+    p = resume;
+  }
+}
+
+std::int32_t ParseNumber(std::u16string_view value) { return ToLong(value); }
+
+ColorRef ParseColor(std::u16string_view t) {
+  const std::size_t n = t.size();
+  if (n < 2 || t[0] != u'#') return 0;
+  std::size_t r, g, b, width;
+  switch (n) {
+    case 9: r = 3, g = 5, b = 7, width = 2; break;
+    case 7: r = 1, g = 3, b = 5, width = 2; break;
+    case 5:
+    case 4: r = 1, g = 2, b = 3, width = 1; break;
+    default: return 0;
+  }
+  return MakeColor(HexComponent(t.substr(r, width)), HexComponent(t.substr(g, width)),
+                   HexComponent(t.substr(b, width)));
+}
