@@ -1,9 +1,14 @@
 // Live fields in item texts: the pre-scan at load and the expansion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
 
 // Sets the need flags, fills the storage-card list and resets display texts.
 void ScanFieldNeeds();
@@ -15,3 +20,51 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
                           std::u16string_view replacement);
 std::u16string DecodeEntities(std::u16string_view text);
 std::u16string FormatByteCount(std::uint64_t bytes);
+
+// --- The pure pieces that the two passes above are made of.
+
+// A field token: "[" through the first "]" after it.
+struct FieldToken {
+  std::size_t begin = 0;  // index of "["
+  std::size_t end = 0;    // index of "]"
+  std::u16string_view Inner(std::u16string_view text) const {
+    return text.substr(begin + 1, end - begin - 1);
+  }
+  std::u16string_view Full(std::u16string_view text) const {
+    return text.substr(begin, end - begin + 1);
+  }
+};
+// The first token at or after `pos`; false when there is none. The next
+// search starts at the token's "]".
+bool NextFieldToken(std::u16string_view text, std::size_t pos, FieldToken& token);
+bool HasFieldToken(std::u16string_view text);
+
+// The integer share x of total as "37%"; a total of 0 gives "0%".
+std::u16string PercentText(std::uint64_t x, std::uint64_t total);
+
+// Steps 1 to 3 of the pre-scan: display texts back to their templates, need
+// flags from fields and state events, cards named by a path. The default
+// card is the caller's, since it comes from the registry.
+void ScanSkinNeeds(Skin& skin, DeviceState& device);
+
+// Values that come from outside the pure expansion, gathered for one run.
+enum class FieldClock { time, date, alarm };
+struct FormattedField {
+  FieldClock clock = FieldClock::time;
+  std::u16string picture;  // as passed to the formatter; empty: the locale's default
+  std::u16string text;     // the formatter's result
+};
+struct FieldSources {
+  std::vector<FormattedField> formatted;
+  bool wants_card_path = false;  // some [card...] token has no path of its own
+  std::u16string card_path;      // the default card folder as read for this run
+};
+
+// Adds to `sources` every (clock, picture) pair that the template needs and
+// that is not listed yet, with an empty text for the caller to format, and
+// notes whether the default card folder is needed.
+void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
+                         const DeviceState& device, FieldSources& sources);
+// The finished display text of one template, cut to fit display_text.
+std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
+                              const DeviceState& device, const FieldSources& sources);

@@ -1,0 +1,223 @@
+// The samplers: registry state values, power, memory and storage.
+#include "item/state/device_state.h"
+
+#include "item/host/actions.h"
+#include "item/skin/model.h"
+#include "item/text.h"
+#include "platform/clock.h"
+#include "platform/figures.h"
+#include "platform/registry.h"
+
+DeviceState g_device;
+
+namespace {
+
+using platform::RegRoot;
+
+constexpr const char* kNeedNames[kNeedCount] = {
+    "operator",  "alarm",   "missed_calls", "unread_sms", "unread_mms",   "unread_emails",
+    "bluetooth", "wifi",    "battery",      "memory",     "main_storage", "storage_card"};
+
+// The operator name is read into a buffer of 260 bytes: 129 characters and the terminator.
+constexpr std::size_t kOperatorNameChars = 129;
+
+// Opens, reads and closes; `fallback` when the key or value is missing.
+std::uint32_t ReadNumber(RegRoot root, std::u16string_view key, std::u16string_view name,
+                         std::uint32_t fallback = 0) {
+  platform::RegistryKey* k = platform::RegOpenKey(root, key);
+  if (k == nullptr) return fallback;
+  std::uint32_t v = fallback;
+  if (!platform::RegGetDword(k, name, v)) v = fallback;
+  platform::RegCloseKey(k);
+  return v;
+}
+
+bool ReadAlarmSet() {
+  bool on = false;
+  for (char16_t index = u'0'; index <= u'2'; ++index) {
+    std::u16string key = u"Software\\Microsoft\\Clock\\";
+    key += index;
+    if (ReadNumber(RegRoot::local_machine, key, u"AlarmFlags") != 0) on = true;
+  }
+  return on;
+}
+
+// The next alarm's time formatted with the skin's time picture; empty when
+// "Next" cannot be read, and then the kept alarm time stays.
+std::u16string ReadNextAlarmText() {
+  platform::RegistryKey* k =
+      platform::RegOpenKey(RegRoot::current_user, u"System\\State\\Shell\\Alarms");
+  if (k == nullptr) return {};
+  std::uint64_t ticks = 0;
+  const bool read = platform::RegGetQword(k, u"Next", ticks);
+  platform::RegCloseKey(k);
+  SystemTime t;
+  if (!read || !platform::TicksToSystemTime(ticks, t)) return {};
+  g_device.alarm_time = t;
+  return CutCopy(platform::FormatTime(t, g_skin.settings.format_time), kShortCapacity);
+}
+
+std::u16string ReadOperatorName() {
+  platform::RegistryKey* k = platform::RegOpenKey(RegRoot::local_machine, u"System\\State\\Phone");
+  if (k == nullptr) return {};
+  std::u16string name;
+  if (!platform::RegGetString(k, u"Current Operator Name", name, kOperatorNameChars)) name.clear();
+  platform::RegCloseKey(k);
+  return name;
+}
+
+struct CountSource {
+  int need;
+  std::u16string_view key;
+  std::u16string_view name;
+  std::int32_t DeviceState::*count;
+  EventKind zero_kind;
+  EventKind nonzero_kind;
+};
+
+constexpr CountSource kCounts[] = {
+    {kNeedMissedCalls, u"System\\State\\Phone", u"Missed Call Count", &DeviceState::missed_calls,
+     kEventNoCalls, kEventMissedCalls},
+    {kNeedUnreadSms, u"System\\State\\Messages\\sms\\Unread", u"Count", &DeviceState::unread_sms,
+     kEventNoSms, kEventUnreadSms},
+    {kNeedUnreadMms, u"System\\State\\Messages\\mms\\Unread", u"Count", &DeviceState::unread_mms,
+     kEventNoMms, kEventUnreadMms},
+    {kNeedUnreadEmails, u"System\\State\\Messages\\TotalEmail\\Unread", u"Count",
+     &DeviceState::unread_emails, kEventNoEmails, kEventUnreadEmails},
+};
+
+// Stores a flag that went on or off and marks the matching kind.
+bool StoreFlag(std::int32_t& kept, bool now, EventKind on_kind, EventKind off_kind, bool* fired) {
+  if ((kept != 0) == now) return false;
+  fired[now ? on_kind : off_kind] = true;
+  kept = now ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+const char* NeedFlagName(int flag) {
+  return flag >= 0 && flag < kNeedCount ? kNeedNames[flag] : "";
+}
+
+bool SampleSystemState() {
+  DeviceState& d = g_device;
+  bool changed = false;
+  bool fired[kEventKindCount] = {};
+
+  if (d.need[kNeedAlarm]) {
+    const bool on = ReadAlarmSet();
+    // Only a text that actually differs counts: with no alarm the empty text
+    // stays empty from one sample to the next.
+    const std::u16string text = on ? ReadNextAlarmText() : std::u16string();
+    if (text != d.alarm_text) {
+      d.alarm_text = text;
+      changed = true;
+    }
+    if (StoreFlag(d.alarm_set, on, kEventAlarmOn, kEventAlarmOff, fired)) changed = true;
+  }
+
+  if (d.need[kNeedOperator]) {
+    // What is compared is the text shown, the phone-off text included, so a
+    // phone without an operator does not report a change at every sample.
+    std::u16string shown = ReadOperatorName();
+    if (shown.empty()) shown = CutCopy(g_skin.settings.phone_off, kPathCapacity);
+    if (shown != d.operator_text) {
+      d.operator_text = std::move(shown);
+      changed = true;
+    }
+  }
+
+  for (const CountSource& c : kCounts) {
+    if (!d.need[c.need]) continue;
+    const auto now = static_cast<std::int32_t>(ReadNumber(RegRoot::current_user, c.key, c.name));
+    std::int32_t& kept = d.*c.count;
+    if (now == kept) continue;
+    fired[now == 0 ? c.zero_kind : c.nonzero_kind] = true;
+    kept = now;
+    changed = true;
+  }
+
+  if (d.need[kNeedBluetooth] || d.need[kNeedWifi]) {
+    bool bt = false;
+    bool wifi = false;
+    if (platform::RegistryKey* k = platform::RegOpenKey(RegRoot::local_machine, u"System\\State\\Hardware")) {
+      std::uint32_t v = 0;
+      if (platform::RegGetDword(k, u"Bluetooth", v)) bt = v != 0 && v != 8;
+      if (platform::RegGetDword(k, u"Wifi", v)) wifi = v != 1 && v != 5;
+      platform::RegCloseKey(k);
+    }
+    if (StoreFlag(d.bluetooth_on, bt, kEventBtOn, kEventBtOff, fired)) changed = true;
+    if (StoreFlag(d.wifi_on, wifi, kEventWifiOn, kEventWifiOff, fired)) changed = true;
+  }
+
+  // Every value is stored before the first event runs. An action may show or
+  // hide items but never changes the event list; the bound is re-read anyway.
+  for (std::size_t i = 0; i < g_skin.events.size(); ++i) {
+    const int kind = g_skin.events[i].kind;
+    if (kind >= 0 && kind < kEventKindCount && fired[kind]) RunEvent(static_cast<int>(i));
+  }
+  return changed;
+}
+
+namespace {
+
+std::u16string BatteryText(const platform::PowerStatus& p) {
+  if (p.battery_flag == platform::kBatteryNoBattery) return u"--";
+  if (p.battery_flag == platform::kBatteryCharging) return u"=D~";
+  // 255 is the device's "unknown": not a percentage.
+  if (p.battery_life_percent == 255) return u"--";
+  return DecimalText(p.battery_life_percent) + u"%";
+}
+
+}  // namespace
+
+bool SampleDeviceFigures() {
+  DeviceState& d = g_device;
+  bool changed = false;
+
+  if (d.need[kNeedBattery]) {
+    platform::PowerStatus power;
+    const std::u16string text = platform::GetPowerStatus(power) ? BatteryText(power) : std::u16string();
+    if (text != d.battery_text) {
+      d.battery_text = text;
+      changed = true;
+    }
+  }
+
+  if (d.need[kNeedMemory]) {
+    platform::MemoryStatus m;
+    platform::GetMemoryStatus(m);
+    if (m.total != d.memory_total || m.available != d.memory_free) {
+      d.memory_total = m.total;
+      d.memory_free = m.available;
+      changed = true;
+    }
+  }
+
+  if (d.need[kNeedMainStorage]) {
+    std::uint64_t free = 0;
+    std::uint64_t total = 0;
+    if (platform::GetDiskFreeSpace(u"", free, total) &&
+        (free != d.main_storage_free || total != d.main_storage_total)) {
+      d.main_storage_free = free;
+      d.main_storage_total = total;
+      changed = true;
+    }
+  }
+
+  if (d.need[kNeedStorageCard]) {
+    for (StorageCard& card : d.storage_cards) {
+      std::uint64_t free = 0;
+      std::uint64_t total = 0;
+      // An empty path would name the main storage; it stands for no card here.
+      if (card.path.empty() || !platform::GetDiskFreeSpace(card.path, free, total)) continue;
+      if (free != card.free || total != card.total) {
+        card.free = free;
+        card.total = total;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}

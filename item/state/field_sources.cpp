@@ -1,0 +1,52 @@
+// The two field passes over the loaded skin: what they need from the clock,
+// the locale's pictures and the registry is fetched here and handed to the
+// pure expansion.
+#include "item/host/host.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
+#include "item/state/fields.h"
+#include "item/text.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::u16string DefaultCardPath() {
+  std::u16string path;
+  ReadRegistryString(path, platform::RegRoot::current_user, u"Software\\Microsoft\\File Explorer",
+                     u"StorageCardPath");
+  return path;
+}
+
+}  // namespace
+
+void ScanFieldNeeds() {
+  ScanSkinNeeds(g_skin, g_device);
+  if (g_device.storage_cards.empty()) g_device.storage_cards.push_back({DefaultCardPath(), 0, 0});
+}
+
+void ExpandTextFields() {
+  FieldSources sources;
+  for (const Item& item : g_skin.items)
+    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
+      CollectFieldSources(item.text, g_skin.settings, g_device, sources);
+
+  // Time and date come from one reading of the clock, so that every field of
+  // one run shows the same moment.
+  const SystemTime now =
+      sources.formatted.empty() ? SystemTime{} : platform::LocalTime();
+  for (FormattedField& f : sources.formatted) {
+    switch (f.clock) {
+      case FieldClock::time: f.text = platform::FormatTime(now, f.picture); break;
+      case FieldClock::date: f.text = platform::FormatDate(now, f.picture); break;
+      case FieldClock::alarm: f.text = platform::FormatTime(g_device.alarm_time, f.picture); break;
+    }
+    CutText(f.text, kPathCapacity);
+  }
+  if (sources.wants_card_path) sources.card_path = DefaultCardPath();
+
+  for (Item& item : g_skin.items) {
+    if (item.type != kItemText && item.type != kItemMeter) continue;
+    if (!HasFieldToken(item.text)) continue;  // keeps the template as the pre-scan left it
+    item.display_text = ExpandTemplate(item.text, g_skin.settings, g_device, sources);
+  }
+}

@@ -1,0 +1,255 @@
+// Field syntax, values and entities: plain text processing over the model
+// and the device state, with clock texts handed in by the caller.
+#include "item/state/fields.h"
+
+#include <limits>
+
+#include "item/text.h"
+
+namespace {
+
+// Replacements may insert text that holds further tokens, so a hostile skin
+// could make the working text grow manifold with every field. No real skin
+// comes near this length; a hostile one is cut here instead.
+constexpr std::size_t kMaxWorkingText = 1 << 16;
+
+std::uint64_t UsedBytes(std::uint64_t total, std::uint64_t free) {
+  return free > total ? 0 : total - free;  // inconsistent figures read as nothing used
+}
+
+// The value of a size field; `name` is the card's path for "name", null for
+// memory and main storage.
+std::u16string SizeValue(std::u16string_view what, std::uint64_t total, std::uint64_t free,
+                         const std::u16string* name) {
+  if (EqualsNoCase(what, u"total")) return FormatByteCount(total);
+  if (EqualsNoCase(what, u"free")) return FormatByteCount(free);
+  if (EqualsNoCase(what, u"%free")) return PercentText(free, total);
+  if (EqualsNoCase(what, u"used")) return FormatByteCount(UsedBytes(total, free));
+  if (name != nullptr && EqualsNoCase(what, u"name")) return *name;
+  return PercentText(UsedBytes(total, free), total);
+}
+
+const FormattedField* FindFormatted(const FieldSources& sources, FieldClock clock,
+                                    std::u16string_view picture) {
+  for (const FormattedField& f : sources.formatted)
+    if (f.clock == clock && f.picture == picture) return &f;
+  return nullptr;
+}
+
+// Which clock a field name asks for; false for the other fields.
+bool ClockOf(std::u16string_view name, FieldClock& clock) {
+  if (EqualsNoCase(name, u"time")) clock = FieldClock::time;
+  else if (EqualsNoCase(name, u"date")) clock = FieldClock::date;
+  else if (EqualsNoCase(name, u"alarm")) clock = FieldClock::alarm;
+  else return false;
+  return true;
+}
+
+std::u16string PictureOf(FieldClock clock, std::u16string_view inner, const SkinSettings& settings) {
+  std::u16string picture = FieldPart(inner, 2);
+  if (picture.empty()) picture = clock == FieldClock::date ? settings.format_date : settings.format_time;
+  return picture;
+}
+
+// The value of one token; false when it has none and stays as written.
+bool FieldValue(std::u16string_view inner, const SkinSettings& settings, const DeviceState& d,
+                const FieldSources& sources, std::u16string& value) {
+  const std::u16string name = FieldPart(inner, 1);
+  FieldClock clock;
+  if (ClockOf(name, clock)) {
+    if (clock == FieldClock::alarm && !d.alarm_set) {
+      value.clear();
+      return true;
+    }
+    const FormattedField* f = FindFormatted(sources, clock, PictureOf(clock, inner, settings));
+    value = f ? f->text : std::u16string();
+    return true;
+  }
+  if (EqualsNoCase(name, u"battery")) value = d.battery_text;
+  else if (EqualsNoCase(name, u"ram")) value = SizeValue(FieldPart(inner, 2), d.memory_total, d.memory_free, nullptr);
+  else if (EqualsNoCase(name, u"rom"))
+    value = SizeValue(FieldPart(inner, 2), d.main_storage_total, d.main_storage_free, nullptr);
+  else if (EqualsNoCase(name, u"card")) {
+    std::u16string path = FieldPart(inner, 3);
+    if (path.empty()) path = sources.card_path;
+    for (const StorageCard& card : d.storage_cards)
+      if (EqualsNoCase(card.path, path)) {
+        value = SizeValue(FieldPart(inner, 2), card.total, card.free, &card.path);
+        return true;
+      }
+    return false;
+  }
+  else if (EqualsNoCase(name, u"calls")) value = DecimalText(d.missed_calls);
+  else if (EqualsNoCase(name, u"sms")) value = DecimalText(d.unread_sms);
+  else if (EqualsNoCase(name, u"mms")) value = DecimalText(d.unread_mms);
+  else if (EqualsNoCase(name, u"emails")) value = DecimalText(d.unread_emails);
+  else if (EqualsNoCase(name, u"bt")) value = d.bluetooth_on ? u"on" : u"off";
+  else if (EqualsNoCase(name, u"wifi")) value = d.wifi_on ? u"on" : u"off";
+  else if (EqualsNoCase(name, u"operator")) value = d.operator_text;
+  else return false;
+  return true;
+}
+
+struct NeedOfName {
+  std::u16string_view name;
+  int need;
+};
+
+constexpr NeedOfName kFieldNeeds[] = {
+    {u"operator", kNeedOperator}, {u"alarm", kNeedAlarm},         {u"battery", kNeedBattery},
+    {u"ram", kNeedMemory},        {u"rom", kNeedMainStorage},     {u"card", kNeedStorageCard},
+    {u"calls", kNeedMissedCalls}, {u"sms", kNeedUnreadSms},       {u"mms", kNeedUnreadMms},
+    {u"emails", kNeedUnreadEmails}, {u"bt", kNeedBluetooth},      {u"wifi", kNeedWifi},
+};
+
+int NeedOfEventKind(int kind) {
+  switch (kind) {
+    case kEventAlarmOn: case kEventAlarmOff: return kNeedAlarm;
+    case kEventMissedCalls: case kEventNoCalls: return kNeedMissedCalls;
+    case kEventUnreadSms: case kEventNoSms: return kNeedUnreadSms;
+    case kEventUnreadMms: case kEventNoMms: return kNeedUnreadMms;
+    case kEventUnreadEmails: case kEventNoEmails: return kNeedUnreadEmails;
+    case kEventBtOn: case kEventBtOff: return kNeedBluetooth;
+    case kEventWifiOn: case kEventWifiOff: return kNeedWifi;
+    default: return -1;
+  }
+}
+
+// ReplaceAll that stops once the result reaches `limit` characters.
+std::u16string ReplaceAllBounded(std::u16string_view text, std::u16string_view find,
+                                 std::u16string_view replacement, std::size_t limit) {
+  std::u16string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; out.size() < limit && (hit = text.find(find, pos)) != std::u16string_view::npos;
+       pos = hit + find.size()) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(replacement);
+  }
+  if (out.size() < limit) out.append(text.substr(pos));
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+bool TemplateItem(const Item& item) { return item.type == kItemText || item.type == kItemMeter; }
+
+}  // namespace
+
+std::u16string FieldPart(std::u16string_view inner, int part) {
+  std::size_t start = 0;
+  for (int i = 1; i < part; ++i) {
+    const std::size_t bar = inner.find(u'|', start);
+    if (bar == std::u16string_view::npos) return {};
+    start = bar + 1;
+  }
+  const std::size_t end = inner.find(u'|', start);
+  return std::u16string(inner.substr(start, end == std::u16string_view::npos ? inner.npos : end - start));
+}
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
+                          std::u16string_view replacement) {
+  if (find.empty()) return std::u16string(text);  // nothing to look for
+  return ReplaceAllBounded(text, find, replacement, std::u16string::npos);
+}
+
+std::u16string DecodeEntities(std::u16string_view text) {
+  static constexpr struct {
+    std::u16string_view entity;
+    std::u16string_view character;
+  } kEntities[] = {
+      {u"&quot;", u"\""}, {u"&#34;", u"\""}, {u"&lt;", u"<"},        {u"&#60;", u"<"},
+      {u"&gt;", u">"},    {u"&#62;", u">"},  {u"&nbsp;", u"\u00A0"}, {u"&#160;", u"\u00A0"},
+      {u"&#91;", u"["},   {u"&#93;", u"]"},  {u"&br;", u"\n"},
+  };
+  std::u16string out(text);
+  for (const auto& e : kEntities)
+    if (out.find(e.entity) != std::u16string::npos) out = ReplaceAll(out, e.entity, e.character);
+  return out;
+}
+
+std::u16string FormatByteCount(std::uint64_t v) {
+  if (v > (std::uint64_t{1} << 30)) return DecimalText(static_cast<std::int64_t>(v >> 30)) + u"Gb";
+  if (v > (std::uint64_t{1} << 20)) return DecimalText(static_cast<std::int64_t>(v >> 20)) + u"Mb";
+  if (v > 1024) return DecimalText(static_cast<std::int64_t>(v >> 10)) + u"Kb";
+  return DecimalText(static_cast<std::int64_t>(v)) + u"b";
+}
+
+std::u16string PercentText(std::uint64_t x, std::uint64_t total) {
+  if (total == 0) return u"0%";
+  // Exact for any pair of 64-bit figures: the product needs more than 64 bits.
+  __extension__ typedef unsigned __int128 Wide;
+  Wide share = static_cast<Wide>(x) * 100 / total;
+  constexpr Wide kMax = static_cast<Wide>(std::numeric_limits<std::int64_t>::max());
+  if (share > kMax) share = kMax;
+  return DecimalText(static_cast<std::int64_t>(share)) + u"%";
+}
+
+bool NextFieldToken(std::u16string_view text, std::size_t pos, FieldToken& token) {
+  const std::size_t open = text.find(u'[', pos);
+  if (open == std::u16string_view::npos) return false;
+  const std::size_t close = text.find(u']', open);
+  if (close == std::u16string_view::npos) return false;
+  token.begin = open;
+  token.end = close;
+  return true;
+}
+
+bool HasFieldToken(std::u16string_view text) {
+  FieldToken t;
+  return NextFieldToken(text, 0, t);
+}
+
+void ScanSkinNeeds(Skin& skin, DeviceState& device) {
+  for (auto& n : device.need) n = 0;
+  for (Item& item : skin.items) {
+    if (!TemplateItem(item)) continue;
+    item.display_text = CutCopy(item.text, kPathCapacity);
+    FieldToken t;
+    for (std::size_t pos = 0; NextFieldToken(item.text, pos, t); pos = t.end) {
+      const std::u16string_view inner = t.Inner(item.text);
+      const std::u16string name = FieldPart(inner, 1);
+      for (const NeedOfName& n : kFieldNeeds)
+        if (EqualsNoCase(name, n.name)) device.need[n.need] = 1;
+      if (!EqualsNoCase(name, u"card")) continue;
+      const std::u16string path = CutCopy(FieldPart(inner, 3), kPathCapacity);
+      if (path.empty()) continue;
+      bool known = false;
+      for (const StorageCard& c : device.storage_cards) known = known || EqualsNoCase(c.path, path);
+      if (!known) device.storage_cards.push_back({path, 0, 0});
+    }
+  }
+  for (const SkinEvent& e : skin.events)
+    if (const int need = NeedOfEventKind(e.kind); need >= 0) device.need[need] = 1;
+}
+
+void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
+                         const DeviceState& device, FieldSources& sources) {
+  FieldToken t;
+  for (std::size_t pos = 0; NextFieldToken(tmpl, pos, t); pos = t.end) {
+    const std::u16string_view inner = t.Inner(tmpl);
+    const std::u16string name = FieldPart(inner, 1);
+    FieldClock clock;
+    if (ClockOf(name, clock)) {
+      if (clock == FieldClock::alarm && !device.alarm_set) continue;
+      std::u16string picture = PictureOf(clock, inner, settings);
+      if (FindFormatted(sources, clock, picture) == nullptr)
+        sources.formatted.push_back({clock, std::move(picture), {}});
+    } else if (EqualsNoCase(name, u"card") && FieldPart(inner, 3).empty()) {
+      sources.wants_card_path = true;
+    }
+  }
+}
+
+std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
+                              const DeviceState& device, const FieldSources& sources) {
+  std::u16string working(tmpl);
+  FieldToken t;
+  std::u16string value;
+  // Tokens come from the template as written, never from inserted values.
+  for (std::size_t pos = 0; NextFieldToken(tmpl, pos, t); pos = t.end) {
+    if (!FieldValue(t.Inner(tmpl), settings, device, sources, value)) continue;
+    working = ReplaceAllBounded(working, t.Full(tmpl), value, kMaxWorkingText);
+  }
+  std::u16string out = DecodeEntities(working);
+  CutText(out, kPathCapacity);
+  return out;
+}

@@ -1,0 +1,62 @@
+// A clock that stands where the test puts it; English names and pictures.
+#include "platform/clock.h"
+#include "platform/common/picture_format.h"
+#include "platform/common/time_math.h"
+#include "platform/fake/fake.h"
+
+namespace {
+
+SystemTime StartTime() { return fake::MakeTime(2024, 3, 15, 12, 0, 0); }
+
+SystemTime g_now = StartTime();
+
+}  // namespace
+
+namespace platform {
+
+SystemTime LocalTime() { return g_now; }
+
+bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks) {
+  return platform_common::SystemTimeToTicks(t, ticks);
+}
+
+bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
+  return platform_common::TicksToSystemTime(ticks, t);
+}
+
+std::u16string FormatTime(const SystemTime& t, std::u16string_view picture) {
+  const auto& names = platform_common::EnglishNames();
+  if (picture.empty()) return platform_common::FormatTimePicture(t, platform_common::DefaultTimePicture(names), names);
+  return platform_common::FormatTimePicture(t, picture, names);
+}
+
+std::u16string FormatDate(const SystemTime& t, std::u16string_view picture) {
+  const auto& names = platform_common::EnglishNames();
+  return platform_common::FormatDatePicture(
+      t, picture.empty() ? platform_common::kDefaultLongDatePicture : picture, names);
+}
+
+}  // namespace platform
+
+namespace fake {
+
+SystemTime MakeTime(int year, int month, int day, int hour, int minute, int second) {
+  SystemTime t;
+  t.year = static_cast<std::uint16_t>(year);
+  t.month = static_cast<std::uint16_t>(month);
+  t.day = static_cast<std::uint16_t>(day);
+  t.hour = static_cast<std::uint16_t>(hour);
+  t.minute = static_cast<std::uint16_t>(minute);
+  t.second = static_cast<std::uint16_t>(second);
+  if (platform_common::IsValidSystemTime(t))
+    t.day_of_week = static_cast<std::uint16_t>(platform_common::DayOfWeek(year, month, day));
+  return t;
+}
+
+void SetLocalTime(const SystemTime& t) { g_now = t; }
+
+namespace detail {
+void ResetClock() { g_now = StartTime(); }
+}  // namespace detail
+
+}  // namespace fake

@@ -1,0 +1,42 @@
+// A clean item and a clean fake device for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "item/host/host.h"
+#include "item/skin/model.h"
+#include "item/text.h"
+#include "item/state/device_state.h"
+#include "platform/fake/fake.h"
+#include "platform/shell.h"
+
+class ItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+
+  static void Clear() {
+    for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+    g_skin = Skin{};
+    g_skin.settings = DefaultSkinSettings();
+    g_device = DeviceState{};
+    g_host = HostState{};
+    g_touch = TouchState{};
+    g_last_time_text.clear();
+    fake::Reset();
+  }
+
+  static Item& AddItem(int id, int type, std::u16string text = {}) {
+    Item& item = g_skin.items.emplace_back();
+    item.id = static_cast<std::int16_t>(id);
+    item.type = static_cast<std::int16_t>(type);
+    item.text = std::move(text);
+    return item;
+  }
+
+  static void AddEvent(int id, int kind, std::u16string action) {
+    g_skin.events.push_back({static_cast<std::int16_t>(id), static_cast<std::int16_t>(kind),
+                             std::move(action)});
+  }
+};
+
