@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+// Exit status of the subcommand that ran; main returns it.
+extern int g_exit_code;
+
 void AddDumpCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);

@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+int g_exit_code = 0;
+
 int main(int argc, char** argv) {
   CLI::App app{"Tessel2: a skinnable Today screen item, on the desktop.\n"
                "Renders, checks, dumps and runs skins as the device shows them."};
@@ -16,5 +18,5 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
-  return 0;
+  return g_exit_code;
 }

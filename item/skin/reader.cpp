@@ -112,8 +112,9 @@ bool NextTag(std::u16string_view s, std::size_t pos, Tag& tag) {
   }
 
   tag.start = lt;
-  tag.text = lt + 1 < gt ? s.substr(lt + 1, gt - lt - 1) : std::u16string_view{};
-  tag.content = nl != npos ? s.substr(gt + 1, nl - gt - 1) : std::u16string_view{};
+  // Empty views still point into the text, at the place they would start.
+  tag.text = s.substr(lt + 1, lt + 1 < gt ? gt - lt - 1 : 0);
+  tag.content = s.substr(gt + 1 < n ? gt + 1 : n, nl != npos ? nl - gt - 1 : 0);
   tag.self_closing = self_closing;
   tag.next = last ? kNoMoreTags : gt;
   return true;
@@ -125,48 +126,71 @@ std::u16string_view TagName(std::u16string_view t) {
   return t.substr(0, i);
 }
 
-std::u16string_view AttributeValue(std::u16string_view t, std::u16string_view name) {
-  const std::size_t n = t.size();
-  std::size_t p = 0;
-  for (;;) {
-    std::size_t b = p;
-    while (b < n && !IsBlank(t[b])) ++b;
-    if (b >= n) return {};
-    std::size_t s = b;
-    while (s < n && IsBlank(t[s])) ++s;
-    if (s >= n) return {};
-    std::size_t e = s;
-    while (e < n && t[e] != u'=' && !IsBlank(t[e])) ++e;
-    if (e >= n) return {};
-    std::size_t q = e;
-    while (q < n && t[q] != u'=') ++q;
-    if (q >= n) return {};
-    std::size_t v = q + 1;
-    while (v < n && IsBlank(t[v])) ++v;
-    if (v >= n) return {};
+namespace {
 
-    std::size_t begin, end, resume;
-    if (t[v] == u'"') {
-      begin = v + 1;
-      std::size_t k = Find(t, u'"', v + 1);
-      if (k == std::u16string_view::npos) {
-        end = OpenValueEnd(t);
-        resume = n;
-      } else {
-        end = k;
-        resume = k + 1;
-      }
+// One step of the attribute scan from position p: false when the scan runs
+// out of characters; otherwise the attribute's name and value, and p moved
+// to where the scan resumes.
+bool NextAttribute(std::u16string_view t, std::size_t& p, Attribute& attribute) {
+  const std::size_t n = t.size();
+  std::size_t b = p;
+  while (b < n && !IsBlank(t[b])) ++b;
+  if (b >= n) return false;
+  std::size_t s = b;
+  while (s < n && IsBlank(t[s])) ++s;
+  if (s >= n) return false;
+  std::size_t e = s;
+  while (e < n && t[e] != u'=' && !IsBlank(t[e])) ++e;
+  if (e >= n) return false;
+  std::size_t q = e;
+  while (q < n && t[q] != u'=') ++q;
+  if (q >= n) return false;
+  std::size_t v = q + 1;
+  while (v < n && IsBlank(t[v])) ++v;
+  if (v >= n) return false;
+
+  std::size_t begin, end;
+  if (t[v] == u'"') {
+    begin = v + 1;
+    std::size_t k = Find(t, u'"', v + 1);
+    if (k == std::u16string_view::npos) {
+      end = OpenValueEnd(t);
+      p = n;
     } else {
-      begin = v;
-      std::size_t k = v + 1;
-      while (k < n && !IsBlank(t[k])) ++k;
-      end = k < n ? k : OpenValueEnd(t);
-      resume = k;
+      end = k;
+      p = k + 1;
     }
-    if (EqualsNoCase(t.substr(s, e - s), name))
-      return end > begin ? t.substr(begin, end - begin) : std::u16string_view{};
-    p = resume;
+  } else {
+    begin = v;
+    std::size_t k = v + 1;
+    while (k < n && !IsBlank(t[k])) ++k;
+    end = k < n ? k : OpenValueEnd(t);
+    p = k;
   }
+  attribute.name = t.substr(s, e - s);
+  attribute.value = t.substr(begin, end > begin ? end - begin : 0);
+  return true;
+}
+
+}  // namespace
+
+std::u16string_view AttributeValue(std::u16string_view t, std::u16string_view name) {
+  Attribute a;
+  for (std::size_t p = 0; NextAttribute(t, p, a);)
+    if (EqualsNoCase(a.name, name)) return a.value;
+  return {};
+}
+
+void ScanAttributes(std::u16string_view t, std::vector<Attribute>& out) {
+  out.clear();
+  Attribute a;
+  for (std::size_t p = 0; NextAttribute(t, p, a);) out.push_back(a);
+}
+
+std::u16string_view FindAttribute(const std::vector<Attribute>& attributes, std::u16string_view name) {
+  for (const Attribute& a : attributes)
+    if (EqualsNoCase(a.name, name)) return a.value;
+  return {};
 }
 
 std::int32_t ParseNumber(std::u16string_view value) { return ToLong(value); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "item/types.h"
 
@@ -35,5 +36,15 @@ constexpr std::size_t kNoMoreTags = static_cast<std::size_t>(-1);
 
 std::u16string_view TagName(std::u16string_view tag_text);
 std::u16string_view AttributeValue(std::u16string_view tag_text, std::u16string_view name);
+
+// The attributes of a tag text in the order AttributeValue meets them, for
+// callers that look up many names in one tag. FindAttribute(list, name)
+// answers what AttributeValue(tag_text, name) answers.
+struct Attribute {
+  std::u16string_view name;
+  std::u16string_view value;
+};
+void ScanAttributes(std::u16string_view tag_text, std::vector<Attribute>& out);
+std::u16string_view FindAttribute(const std::vector<Attribute>& attributes, std::u16string_view name);
 std::int32_t ParseNumber(std::u16string_view value);
 ColorRef ParseColor(std::u16string_view value);
