@@ -122,6 +122,9 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    // Skins are mostly ASCII: take runs of it without decoding.
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) out.push_back(static_cast<char16_t>(s[i++]));
+    if (i == s.size()) break;
     char32_t cp;
     std::size_t n = Utf8Sequence(s, i, cp);
     if (n == 0) {

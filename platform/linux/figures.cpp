@@ -1,0 +1,205 @@
+// Battery, memory and storage of the host, each of which the registry file
+// can override to stand in for a device:
+//   HKEY_LOCAL_MACHINE\Software\Orvik\Tessel2\Emulator\Power   "BatteryFlag", "BatteryLifePercent"
+//   ...\Emulator\Memory   "Total", "Free"                  (bytes)
+//   ...\Emulator\Storage  one value per folder ("\" for the main storage,
+//                         "\SD Card" ...) holding "TOTAL FREE" in bytes
+// Numbers may be dword:, hex(b): or decimal text.
+#include "platform/figures.h"
+
+#include <dirent.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "item/text.h"
+#include "platform/linux/linux.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr std::u16string_view kEmulatorKey = u"Software\\Orvik\\Tessel2\\Emulator\\";
+
+std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> NumberValue(platform::RegistryKey* key, std::u16string_view name) {
+  std::uint32_t d = 0;
+  std::uint64_t q = 0;
+  std::u16string text;
+  if (platform::RegGetDword(key, name, d)) return d;
+  if (platform::RegGetQword(key, name, q)) return q;
+  if (platform::RegGetString(key, name, text)) return DecimalNumber(Utf16ToUtf8(text));
+  return std::nullopt;
+}
+
+// The emulator key of one figure; null when the registry has none.
+struct Overrides {
+  explicit Overrides(std::u16string_view what)
+      : key(platform::RegOpenKey(platform::RegRoot::local_machine,
+                                 std::u16string(kEmulatorKey) + std::u16string(what))) {}
+  ~Overrides() { platform::RegCloseKey(key); }
+  Overrides(const Overrides&) = delete;
+  Overrides& operator=(const Overrides&) = delete;
+  std::optional<std::uint64_t> Number(std::u16string_view name) const {
+    return key ? NumberValue(key, name) : std::nullopt;
+  }
+  platform::RegistryKey* key;
+};
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string s;
+  std::getline(in, s);
+  return s;
+}
+
+struct HostBattery {
+  bool found = false;
+  std::optional<std::uint64_t> percent;
+  std::string status;
+};
+
+// The first system battery; batteries of attached devices (a mouse, a
+// headset) report scope "Device" and do not count.
+HostBattery FindHostBattery() {
+  HostBattery b;
+  const std::string root = "/sys/class/power_supply";
+  DIR* dir = opendir(root.c_str());
+  if (!dir) return b;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string base = root + "/" + name + "/";
+    if (ReadSmallFile(base + "type") != "Battery" || ReadSmallFile(base + "scope") == "Device")
+      continue;
+    if (ReadSmallFile(base + "present") == "0") continue;
+    b.found = true;
+    b.status = ReadSmallFile(base + "status");
+    b.percent = DecimalNumber(ReadSmallFile(base + "capacity"));
+    if (!b.percent) {
+      auto now = DecimalNumber(ReadSmallFile(base + "energy_now"));
+      auto full = DecimalNumber(ReadSmallFile(base + "energy_full"));
+      if (!now || !full) {
+        now = DecimalNumber(ReadSmallFile(base + "charge_now"));
+        full = DecimalNumber(ReadSmallFile(base + "charge_full"));
+      }
+      if (now && full && *full > 0) b.percent = std::min<std::uint64_t>(*now * 100 / *full, 100);
+    }
+    break;
+  }
+  return b;
+}
+
+// Level bits as the device reports them: high above 66 %, low below 33 %,
+// critical below 5 %, none in between.
+std::uint8_t LevelFlags(std::uint64_t percent) {
+  if (percent > 66) return platform::kBatteryHigh;
+  if (percent < 5) return platform::kBatteryCritical;
+  if (percent < 33) return platform::kBatteryLow;
+  return 0;
+}
+
+}  // namespace
+
+namespace platform {
+
+bool GetPowerStatus(PowerStatus& out) {
+  Overrides o(u"Power");
+  auto flag = o.Number(u"BatteryFlag");
+  auto percent = o.Number(u"BatteryLifePercent");
+  PowerStatus s;
+  if (!flag || !percent) {
+    HostBattery b = FindHostBattery();
+    if (!b.found) {
+      s.battery_flag = kBatteryNoBattery;
+      s.battery_life_percent = 255;
+    } else if (b.percent) {
+      s.battery_life_percent = static_cast<std::uint8_t>(std::min<std::uint64_t>(*b.percent, 100));
+      s.battery_flag = LevelFlags(*b.percent);
+      if (b.status == "Charging") s.battery_flag |= kBatteryCharging;
+    } else if (!flag && !percent) {
+      return false;  // a battery whose level cannot be read
+    }
+  }
+  if (flag) s.battery_flag = static_cast<std::uint8_t>(std::min<std::uint64_t>(*flag, 255));
+  if (percent) s.battery_life_percent = static_cast<std::uint8_t>(std::min<std::uint64_t>(*percent, 255));
+  out = s;
+  return true;
+}
+
+void GetMemoryStatus(MemoryStatus& out) {
+  Overrides o(u"Memory");
+  auto total = o.Number(u"Total");
+  auto free = o.Number(u"Free");
+  MemoryStatus m;
+  if (!total || !free) {
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    std::optional<std::uint64_t> mem_total, available, mem_free, buffers, cached;
+    while (std::getline(in, line)) {
+      std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string_view name(line.data(), colon);
+      std::string_view rest(line.data() + colon + 1, line.size() - colon - 1);
+      if (rest.ends_with("kB")) rest.remove_suffix(2);
+      auto v = DecimalNumber(rest);
+      if (!v) continue;
+      *v *= 1024;
+      if (name == "MemTotal") mem_total = v;
+      else if (name == "MemAvailable") available = v;
+      else if (name == "MemFree") mem_free = v;
+      else if (name == "Buffers") buffers = v;
+      else if (name == "Cached") cached = v;
+    }
+    // Kernels before 3.14 have no MemAvailable; free plus caches is close.
+    if (!available && mem_free) available = *mem_free + buffers.value_or(0) + cached.value_or(0);
+    m.total = mem_total.value_or(0);
+    m.available = available.value_or(0);
+  }
+  if (total) m.total = *total;
+  if (free) m.available = *free;
+  out = m;
+}
+
+bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
+                      std::uint64_t& total) {
+  {
+    Overrides o(u"Storage");
+    std::u16string text;
+    if (o.key && RegGetString(o.key, folder.empty() ? std::u16string_view(u"\\") : folder, text)) {
+      std::string s = Utf16ToUtf8(text);
+      std::size_t split = s.find_first_of(" \t", s.find_first_not_of(" \t"));
+      auto t = split == std::string::npos ? std::nullopt : DecimalNumber(std::string_view(s).substr(0, split));
+      auto f = split == std::string::npos ? std::nullopt : DecimalNumber(std::string_view(s).substr(split));
+      if (t && f) {
+        total = *t;
+        free_to_caller = *f;
+        return true;
+      }
+    }
+  }
+  const std::string host = linux_backend::HostPath(folder.empty() ? std::u16string_view(u"\\") : folder);
+  struct statvfs vfs {};
+  if (statvfs(host.c_str(), &vfs) != 0) return false;
+  total = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  free_to_caller = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return true;
+}
+
+}  // namespace platform

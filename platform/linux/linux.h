@@ -1,0 +1,57 @@
+// Control of the Linux backend by the desktop programs: where the item's
+// files, the device's folders and the registry live, and which clock runs.
+// Everything here is optional; without a call the defaults below apply.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "item/types.h"
+
+namespace linux_backend {
+
+// The item folder (the one holding skins/). Empty restores the default
+// search: $TESSEL2_HOME, the installed data folder when it holds skins/,
+// then the source tree.
+void SetItemFolder(const std::string& folder);
+// The item folder in use, absolute, without a trailing '/'.
+std::string ItemFolder();
+
+// Host folder that device paths ("\Storage Card\x") are mapped under;
+// empty restores the default "/".
+void SetDeviceRoot(const std::string& folder);
+std::string DeviceRoot();
+
+// Host path of a device path: one starting with '/' is a host path already,
+// any other is taken under the device root; '\' becomes '/'. A component
+// that does not exist with this letter case is matched without regard to
+// case, as the device's file system does.
+std::string HostPath(std::u16string_view device_path);
+
+// The registry file. Empty restores the default search: $TESSEL2_REGISTRY,
+// then $XDG_CONFIG_HOME/tessel2/registry.reg (~/.config when unset).
+void SetRegistryFile(const std::string& path);
+std::string RegistryFile();
+
+// A line of the registry file that could not be read.
+struct RegistryProblem {
+  int line = 0;  // 1-based; 0 when the file as a whole cannot be read
+  std::string message;
+};
+// Problems of the registry file as it was last read (read it first when it
+// was not read yet, or changed since). Empty when it reads cleanly or is
+// absent.
+std::vector<RegistryProblem> RegistryProblems();
+
+// From now on the local time is `start`, then running on with the monotonic
+// clock when `running`, else frozen.
+void SetClockStart(const SystemTime& start, bool running);
+// Back to the host's local time (honouring TZ).
+void UseHostClock();
+
+// The screen's vertical resolution that ScreenDpiY() reports (default 96);
+// the icon sizes follow it. Values below 1 restore the default.
+void SetScreenDpi(int dpi);
+
+}  // namespace linux_backend

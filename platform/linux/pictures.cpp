@@ -1,0 +1,186 @@
+// Picture files (BMP, GIF, JPEG, PNG and what else gdk-pixbuf reads) as
+// cairo surfaces.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/objects.h"
+#include "platform/linux/pictures.h"
+#include "platform/shell.h"
+
+namespace {
+
+// Far beyond any skin picture; a bigger one is refused before it is decoded
+// rather than allowed to exhaust memory.
+constexpr int kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixelBytes = 64ull << 20;
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+
+std::uint32_t Le32(std::string_view b, std::size_t at) {
+  if (at + 4 > b.size()) return 0;
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint32_t Le16(std::string_view b, std::size_t at) {
+  if (at + 2 > b.size()) return 0;
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+// The BMP decoder fills missing rows silently; a file shorter than its
+// header promises is cut off.
+bool BmpComplete(std::string_view b) {
+  const std::uint32_t offset = Le32(b, 10);
+  const std::uint32_t header = Le32(b, 14);
+  std::uint64_t width = 0, height = 0, bpp = 0, compression = 0, image_size = 0;
+  if (header == 12) {
+    width = Le16(b, 18);
+    height = Le16(b, 20);
+    bpp = Le16(b, 24);
+  } else if (header >= 40) {
+    width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(b, 18)))));
+    height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(b, 22)))));
+    bpp = Le16(b, 28);
+    compression = Le32(b, 30);
+    image_size = Le32(b, 34);
+  } else {
+    return false;
+  }
+  std::uint64_t need = 0;
+  if (compression == 0 || compression == 3 || compression == 6)
+    need = (width * bpp + 31) / 32 * 4 * height;
+  else
+    need = image_size;  // run-length coded: the header's own count
+  return b.size() >= offset + need;
+}
+
+// The JPEG decoder makes up the rest of a cut-off file; a complete file has
+// its end marker behind the scan data.
+bool JpegComplete(std::string_view b) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (b.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  std::size_t i = 2;
+  while (i + 1 < b.size()) {
+    if (byte(i) != 0xFF) {  // coded data (or stray bytes the decoder skips too)
+      ++i;
+      continue;
+    }
+    const unsigned char m = byte(i + 1);
+    if (m == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // stuffed byte, markers without length
+      i += 2;
+      continue;
+    }
+    if (m == 0xD9) return true;
+    // A segment with a length; a scan's coded data follows its header.
+    if (i + 3 >= b.size()) return false;
+    const std::size_t length = (static_cast<std::size_t>(byte(i + 2)) << 8) | byte(i + 3);
+    if (length < 2) return false;
+    i += 2 + length;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace linux_backend {
+
+cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+  const int w = gdk_pixbuf_get_width(pixbuf);
+  const int h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+  const int src_stride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  const int dst_stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y) {
+    const guchar* p = src + static_cast<std::ptrdiff_t>(y) * src_stride;
+    auto* q = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dst_stride);
+    for (int x = 0; x < w; ++x, p += channels) {
+      const std::uint32_t a = alpha ? p[3] : 255;
+      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      q[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace linux_backend
+
+namespace platform {
+
+BitmapHandle LoadImageFile(std::u16string_view path) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, kMaxFileBytes)) return nullptr;
+  const std::string host = linux_backend::HostPath(path);
+  int w = 0, h = 0;
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(host.c_str(), &w, &h);
+  if (!format || w <= 0 || h <= 0) return nullptr;
+  if (w > kMaxSide || h > kMaxSide ||
+      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 > kMaxPixelBytes) {
+    std::fprintf(stderr, "tessel2: picture %s is %d x %d pixels, more than this program loads\n",
+                 host.c_str(), w, h);
+    return nullptr;
+  }
+  gchar* name = gdk_pixbuf_format_get_name(format);
+  const std::string kind = name ? name : "";
+  g_free(name);
+  if ((kind == "bmp" && !BmpComplete(bytes)) || (kind == "jpeg" && !JpegComplete(bytes)))
+    return nullptr;
+
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(host.c_str(), &error);
+  // Some decoders hand out what they got of a cut-off file along with the
+  // error; half a picture is no picture.
+  if (error) {
+    g_error_free(error);
+    if (pixbuf) g_object_unref(pixbuf);
+    return nullptr;
+  }
+  if (!pixbuf) return nullptr;
+  if (gdk_pixbuf_get_width(pixbuf) != w || gdk_pixbuf_get_height(pixbuf) != h) {
+    g_object_unref(pixbuf);  // the file changed under us
+    return nullptr;
+  }
+  cairo_surface_t* surface = linux_backend::SurfaceFromPixbuf(pixbuf);
+  g_object_unref(pixbuf);
+  if (!surface) return nullptr;
+  auto* bitmap = new PlatformBitmap;
+  bitmap->surface = surface;
+  bitmap->width = w;
+  bitmap->height = h;
+  bitmap->lossy = kind == "jpeg";
+  return bitmap;
+}
+
+void GetBitmapSize(BitmapHandle bitmap, int& width, int& height) {
+  width = bitmap ? bitmap->width : 0;
+  height = bitmap ? bitmap->height : 0;
+}
+
+void ReleaseBitmap(BitmapHandle bitmap) {
+  if (!bitmap) return;
+  if (bitmap->surface) cairo_surface_destroy(bitmap->surface);
+  if (bitmap->keyed) cairo_surface_destroy(bitmap->keyed);
+  delete bitmap;
+}
+
+}  // namespace platform

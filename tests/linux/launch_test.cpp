@@ -1,0 +1,64 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "item/text.h"
+#include "platform/shell.h"
+#include "temp_folder.h"
+
+namespace {
+
+// GLib reads the XDG folders once, at its first use: point them at a
+// private folder before any test runs.
+struct XdgFolders {
+  XdgFolders() {
+    const char* base = std::getenv("TMPDIR");
+    dir = std::string(base && *base ? base : "/tmp") + "/tessel-launch-XXXXXX";
+    if (!mkdtemp(dir.data())) {
+      dir.clear();
+      return;
+    }
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  }
+  ~XdgFolders() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+const XdgFolders kXdg;
+
+using LaunchTest = TempFolderTest;
+
+TEST_F(LaunchTest, OpensWithTheTypesHandlerWithoutWaiting) {
+  ASSERT_FALSE(kXdg.dir.empty());
+  const std::string marker = dir_ + "/opened";
+  const std::string handler = dir_ + "/handler";
+  WriteWhole(handler, "#!/bin/sh\nsleep 1\necho \"$1\" > \"" + marker + ".tmp\"\nmv \"" + marker +
+                          ".tmp\" \"" + marker + "\"\n");
+  chmod(handler.c_str(), 0755);
+  WriteWhole(kXdg.dir + "/data/applications/tessel-test.desktop",
+             "[Desktop Entry]\nType=Application\nName=Test\nMimeType=text/plain;\nExec=" + handler +
+                 " %f\n");
+  WriteWhole(kXdg.dir + "/config/mimeapps.list",
+             "[Default Applications]\ntext/plain=tessel-test.desktop\n");
+  // A device path, with the odd characters a skin may use.
+  WriteWhole(dir_ + "/device/My Documents/note & 'x'.txt", "hello");
+
+  ASSERT_TRUE(platform::OpenWithDefaultApp(u"\\My Documents\\note & 'x'.txt"));
+  // The handler takes a second; the call came back before it finished.
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadWhole(marker), dir_ + "/device/My Documents/note & 'x'.txt\n");
+}
+
+TEST_F(LaunchTest, FalseWhenNothingCanOpenIt) {
+  WriteWhole(dir_ + "/device/blob.tessel-unknown", std::string("\x00\x01\x02\xff", 4));
+  EXPECT_FALSE(platform::OpenWithDefaultApp(u"\\blob.tessel-unknown"));
+  EXPECT_FALSE(platform::OpenWithDefaultApp(u"\\does not exist.txt"));
+}
+
+}  // namespace

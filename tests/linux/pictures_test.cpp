@@ -1,0 +1,121 @@
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "item/text.h"
+#include "platform/canvas.h"
+#include "platform/linux/objects.h"
+#include "platform/shell.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::uint32_t PixelAt(BitmapHandle b, int x, int y) {
+  const unsigned char* data = cairo_image_surface_get_data(b->surface);
+  return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(b->surface))[x];
+}
+
+class PicturesTest : public TempFolderTest {
+ protected:
+  // A 3 x 2 picture: magenta, red, green (half transparent with alpha) /
+  // blue, white, black.
+  GdkPixbuf* Sample(bool alpha) {
+    const int n = alpha ? 4 : 3;
+    GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 3, 2);
+    const guchar px[2][3][4] = {{{255, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 128}},
+                                {{0, 0, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}}};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        std::copy_n(px[y][x], n, gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * n);
+    return p;
+  }
+  std::string Save(bool alpha, const char* type, const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    GdkPixbuf* p = Sample(alpha);
+    EXPECT_TRUE(gdk_pixbuf_save(p, path.c_str(), type, nullptr, nullptr));
+    g_object_unref(p);
+    return path;
+  }
+};
+
+TEST_F(PicturesTest, DecodesIntoPremultipliedSurfaces) {
+  const std::string png = Save(true, "png", "a.png");
+  const std::string bmp = Save(false, "bmp", "a.bmp");
+  const std::string jpg = Save(false, "jpeg", "a.jpg");
+  // A 1 x 1 GIF of one red pixel.
+  const std::string gif = dir_ + "/a.gif";
+  WriteWhole(gif, std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                              ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                              35));
+
+  BitmapHandle b = platform::LoadImageFile(Utf8ToUtf16(png));
+  ASSERT_NE(b, nullptr);
+  int w = 0, h = 0;
+  platform::GetBitmapSize(b, w, h);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_FALSE(b->lossy);
+  EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF00FFu);
+  EXPECT_EQ(PixelAt(b, 2, 0), 0x80008000u);  // green at half strength
+  EXPECT_EQ(PixelAt(b, 0, 1), 0xFF0000FFu);
+  platform::ReleaseBitmap(b);
+
+  b = platform::LoadImageFile(Utf8ToUtf16(bmp));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF00FFu);
+  EXPECT_EQ(PixelAt(b, 1, 1), 0xFFFFFFFFu);
+  EXPECT_FALSE(b->lossy);
+  platform::ReleaseBitmap(b);
+
+  b = platform::LoadImageFile(Utf8ToUtf16(jpg));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->lossy);
+  platform::ReleaseBitmap(b);
+
+  b = platform::LoadImageFile(Utf8ToUtf16(gif));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF0000u);
+  platform::ReleaseBitmap(b);
+}
+
+TEST_F(PicturesTest, BrokenOrHugePicturesGiveNull) {
+  GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+  gdk_pixbuf_fill(big, 0x336699ff);
+  for (const char* type : {"png", "bmp", "jpeg"}) {
+    const std::string path = dir_ + "/big." + type;
+    ASSERT_TRUE(gdk_pixbuf_save(big, path.c_str(), type, nullptr, nullptr));
+    const std::string bytes = ReadWhole(path);
+    WriteWhole(path, bytes.substr(0, bytes.size() * 3 / 4));
+    EXPECT_EQ(platform::LoadImageFile(Utf8ToUtf16(path)), nullptr) << type;
+  }
+  g_object_unref(big);
+  WriteWhole(dir_ + "/cut.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00", 19));
+  WriteWhole(dir_ + "/text.png", "not a picture");
+  EXPECT_EQ(platform::LoadImageFile(Utf8ToUtf16(dir_ + "/cut.gif")), nullptr);
+  EXPECT_EQ(platform::LoadImageFile(Utf8ToUtf16(dir_ + "/text.png")), nullptr);
+  EXPECT_EQ(platform::LoadImageFile(Utf8ToUtf16(dir_ + "/missing.png")), nullptr);
+
+  // 20000 pixels wide: refused from its header, with a word on stderr.
+  cairo_surface_t* wide = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20000, 1);
+  ASSERT_EQ(cairo_surface_write_to_png(wide, (dir_ + "/wide.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(wide);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::LoadImageFile(Utf8ToUtf16(dir_ + "/wide.png")), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("20000 x 1"), std::string::npos);
+
+  int w = 1, h = 1;
+  platform::GetBitmapSize(nullptr, w, h);
+  EXPECT_EQ(w + h, 0);
+  platform::ReleaseBitmap(nullptr);
+}
+
+TEST_F(PicturesTest, ReleaseAlsoFreesTheKeyedCopy) {
+  WriteWhole(dir_ + "/x.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                                          35));
+  BitmapHandle b = platform::LoadImageFile(Utf8ToUtf16(dir_ + "/x.gif"));
+  ASSERT_NE(b, nullptr);
+  b->keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  platform::ReleaseBitmap(b);  // the sanitizer build reports a leak otherwise
+}
+
+}  // namespace
