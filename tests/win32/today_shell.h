@@ -1,0 +1,64 @@
+// A stand-in for the Today shell: the parent window that answers the item's
+// questions, pictures of the item window, and a watcher that deals with the
+// modal boxes and menus the item opens.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/today.h"
+
+namespace harness {
+
+constexpr COLORREF kHighlight = RGB(0x20, 0x40, 0x80);
+constexpr COLORREF kWatermark = RGB(0x33, 0x66, 0x99);
+
+// What the stand-in shell was asked.
+struct ShellLog {
+  int color_queries = 0;
+  WPARAM last_color_kind = 0;
+  int watermarks = 0;
+  HWND last_watermark_window = nullptr;
+  RECT last_watermark_rect = {};
+};
+ShellLog& Log();
+
+// The shell window: top-level at (0, 0), shown.
+HWND CreateShellWindow(int width, int height);
+
+// The item window's client area as the screen would show it.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
+  COLORREF At(int x, int y) const;
+};
+Image Capture(HWND window);
+bool WriteBmp(const Image& image, const std::wstring& path);
+
+// Handles messages for about ms milliseconds.
+void Pump(DWORD ms);
+
+// The watcher thread closes every message box and menu that appears.
+struct SeenBox {
+  std::wstring title;
+  std::wstring text;
+};
+struct SeenMenuEntry {
+  UINT id = 0;
+  std::wstring text;
+  bool separator = false;
+  bool checked = false;
+};
+void StartWatcher();
+void StopWatcher();
+std::vector<SeenBox> TakeBoxes();
+std::vector<std::vector<SeenMenuEntry>> TakeMenus();
+// The next menu is closed by choosing its entry at this position (separators
+// count); -1 dismisses it.
+void ChooseInNextMenu(int position);
+
+}  // namespace harness
