@@ -14,6 +14,7 @@ main_packages=(
 test_packages=(
   xvfb xauth xdotool imagemagick desktop-file-utils
   clang libclang-rt-14-dev libfuzzer-14-dev valgrind
+  g++-mingw-w64-x86-64 wine wine64 python3
 )
 
 packages=("${main_packages[@]}")

@@ -9,6 +9,10 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+# The Windows libraries under Wine, and their pixels against the desktop render.
+"$root/scripts/wine-tests.sh"
+TESSEL_LINUX_BUILD="$root/build" "$root/tests/win32/compare-render.sh"
+
 "$root/scripts/build.sh" "$root/build-asan" -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"

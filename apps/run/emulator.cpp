@@ -1,0 +1,294 @@
+// tessel2 run: a GTK window with the emulated Today screen and the item on
+// it, the device-state panel, and a watch on the current skin's folder.
+#include "run/emulator.h"
+
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "item/host/host.h"
+#include "item/host/menu.h"
+#include "item/host/messages.h"
+#include "item/host/window_proc.h"
+#include "item/text.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/today.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "render_pipeline.h"
+#include "run/panel.h"
+
+namespace {
+
+// Changes to a skin's files come in bursts; the reload waits for quiet.
+constexpr guint kReloadQuietMilliseconds = 300;
+constexpr guint kWatchMilliseconds = 500;
+constexpr guint kPanelMilliseconds = 1000;
+
+struct Emulator {
+  WindowHandle screen = nullptr;
+  WindowHandle item = nullptr;
+  GFileMonitor* monitor = nullptr;
+  std::u16string watched_skin;
+  guint reload_source = 0;
+};
+
+Emulator g_emulator;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "tessel2 run: %s\n", message.c_str());
+  return 1;
+}
+
+std::optional<int> ParseInt(const std::string& s, int lo, int hi) {
+  if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int v = std::stoi(s);
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::optional<SystemTime> ParseNow(const std::string& s) {
+  unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  char sep = 0, tail = 0;
+  if (std::sscanf(s.c_str(), "%4u-%2u-%2u%c%2u:%2u:%2u%c", &y, &mo, &d, &sep, &h, &mi, &se, &tail) != 7 ||
+      (sep != 'T' && sep != ' ') || h > 23 || mi > 59 || se > 59)
+    return std::nullopt;
+  SystemTime t;
+  t.year = static_cast<std::uint16_t>(y);
+  t.month = static_cast<std::uint16_t>(mo);
+  t.day = static_cast<std::uint16_t>(d);
+  t.hour = static_cast<std::uint16_t>(h);
+  t.minute = static_cast<std::uint16_t>(mi);
+  t.second = static_cast<std::uint16_t>(se);
+  std::uint64_t ticks = 0;
+  SystemTime back;
+  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, back) || back.day != t.day)
+    return std::nullopt;
+  return back;
+}
+
+std::string SkinFolderOnHost(std::u16string_view name) {
+  return linux_backend::HostPath(ModuleFolder() + u"skins\\" + std::u16string(name));
+}
+
+// Why the skin's file cannot be read; empty when it can.
+std::string SkinReadProblem(std::u16string_view name) {
+  const std::string file = SkinFolderOnHost(name) + "/skin.xml";
+  gchar* bytes = nullptr;
+  GError* error = nullptr;
+  if (g_file_get_contents(file.c_str(), &bytes, nullptr, &error)) {
+    g_free(bytes);
+    return {};
+  }
+  std::string why = error != nullptr ? error->message : "cannot be read";
+  if (error != nullptr) g_error_free(error);
+  return why;
+}
+
+void ReportUnreadableSkin(std::u16string_view name, const std::string& why) {
+  ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" cannot be read (" + why + "); the previous skin stays");
+}
+
+// The skin menu's command for a skin name; 0 when it has none.
+unsigned SkinCommand(std::u16string_view name) {
+  for (unsigned n = 0; n < kMaxSkinEntries; ++n) {
+    std::u16string text;
+    if (platform::MenuCommandText(g_host.skin_menu, kFirstSkinCommand + n, text) && EqualsNoCase(text, name))
+      return kFirstSkinCommand + n;
+  }
+  return 0;
+}
+
+gboolean OnReload(gpointer) {
+  g_emulator.reload_source = 0;
+  if (g_emulator.item == nullptr) return G_SOURCE_REMOVE;
+  // Not inside the item's own wait for a hold, a menu or a message box.
+  if (linux_backend::ItemBusy()) {
+    g_emulator.reload_source = g_timeout_add(kReloadQuietMilliseconds, OnReload, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+  const std::u16string name = g_host.skin_name;
+  if (const std::string why = SkinReadProblem(name); !why.empty()) {
+    ReportUnreadableSkin(name, why);
+    return G_SOURCE_REMOVE;
+  }
+  unsigned command = SkinCommand(name);
+  if (command == 0) {
+    BuildSkinMenu();
+    command = SkinCommand(name);
+  }
+  if (command == 0) {
+    ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" changed but is not in the skin menu");
+    return G_SOURCE_REMOVE;
+  }
+  // As a choice from the menu: stored, loaded, sampled, repainted.
+  ItemWindowProc(g_emulator.item, WM_COMMAND, command, 0);
+  ReportStatus("reloaded skin \"" + Utf16ToUtf8(name) + "\"");
+  return G_SOURCE_REMOVE;
+}
+
+void OnSkinFilesChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer) {
+  if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT) return;
+  if (g_emulator.reload_source != 0) g_source_remove(g_emulator.reload_source);
+  g_emulator.reload_source = g_timeout_add(kReloadQuietMilliseconds, OnReload, nullptr);
+}
+
+void StopWatch() {
+  if (g_emulator.monitor != nullptr) {
+    g_file_monitor_cancel(g_emulator.monitor);
+    g_object_unref(g_emulator.monitor);
+    g_emulator.monitor = nullptr;
+  }
+}
+
+// Watches the folder of the skin in use; a new choice moves the watch.
+void WatchCurrentSkin() {
+  StopWatch();
+  g_emulator.watched_skin = g_host.skin_name;
+  GFile* folder = g_file_new_for_path(SkinFolderOnHost(g_host.skin_name).c_str());
+  GError* error = nullptr;
+  g_emulator.monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
+  g_object_unref(folder);
+  if (g_emulator.monitor == nullptr) {
+    ReportStatus(std::string("cannot watch the skin folder: ") + (error != nullptr ? error->message : "?"));
+    if (error != nullptr) g_error_free(error);
+    return;
+  }
+  g_signal_connect(g_emulator.monitor, "changed", G_CALLBACK(OnSkinFilesChanged), nullptr);
+}
+
+void ReportSkinInUse() {
+  const std::u16string& name = g_host.skin_name;
+  if (const std::string why = SkinReadProblem(name); !why.empty())
+    ReportUnreadableSkin(name, why);
+  else
+    ReportStatus("skin \"" + Utf16ToUtf8(name) + "\"");
+}
+
+gboolean OnWatchTick(gpointer) {
+  for (const std::string& note : linux_backend::TakeShellNotes()) ReportStatus(note);
+  if (g_emulator.item != nullptr && g_host.skin_name != g_emulator.watched_skin) {
+    WatchCurrentSkin();
+    ReportSkinInUse();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean OnPanelTick(gpointer) {
+  RefreshPanel();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer) {
+  // Keys belong to the panel while one of its fields has the focus.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+  if (focus != nullptr && focus != linux_backend::WindowWidget(g_emulator.screen)) return FALSE;
+  return linux_backend::TodayKey(g_emulator.screen, e->keyval) ? TRUE : FALSE;
+}
+
+gboolean OnQuitSignal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;  // removed with the others after the main loop
+}
+
+}  // namespace
+
+int RunEmulator(const RunOptions& o) {
+  int dpi = 96, width = 240, height = 320;
+  if (!o.dpi.empty()) {
+    const auto v = ParseInt(o.dpi, 24, 960);
+    if (!v) return Fail("--dpi wants a number from 24 to 960, not \"" + o.dpi + "\"");
+    dpi = *v;
+  }
+  if (!o.screen.empty()) {
+    const auto x = o.screen.find_first_of("xX");
+    const auto w = x == std::string::npos ? std::nullopt : ParseInt(o.screen.substr(0, x), 16, 4096);
+    const auto h = x == std::string::npos ? std::nullopt : ParseInt(o.screen.substr(x + 1), 16, 4096);
+    if (!w || !h) return Fail("--screen wants WIDTHxHEIGHT, such as 240x320, not \"" + o.screen + "\"");
+    width = *w;
+    height = *h;
+    // A VGA screen is a 192-dpi one.
+    if (o.dpi.empty()) dpi = std::min(width, height) >= 480 ? 192 : 96;
+  } else {
+    width = 240 * dpi / 96;
+    height = 320 * dpi / 96;
+  }
+  if (!o.now.empty()) {
+    const auto now = ParseNow(o.now);
+    if (!now) return Fail("--now wants YYYY-MM-DDTHH:MM:SS, not \"" + o.now + "\"");
+    linux_backend::SetClockStart(*now, true);
+  }
+  if (!o.item_dir.empty()) {
+    if (!std::filesystem::is_directory(o.item_dir)) return Fail("--item-dir: no folder " + o.item_dir);
+    linux_backend::SetItemFolder(o.item_dir);
+  }
+  if (!o.registry.empty()) linux_backend::SetRegistryFile(o.registry);
+  linux_backend::SetScreenDpi(dpi);
+  linux_backend::SetScreenSize(width, height);
+
+  if (!gtk_init_check(nullptr, nullptr)) return Fail("cannot open the display (is DISPLAY set?)");
+
+  // The Today background is the one `tessel2 render` paints.
+  TodayBackground background;
+  background.screen_height = height;
+  if (!o.watermark.empty()) {
+    background.watermark = platform::LoadImageFile(Utf8ToUtf16(o.watermark));
+    if (background.watermark == nullptr) return Fail("--watermark: cannot read the picture " + o.watermark);
+  }
+  if (CanvasHandle canvas = platform::CreateCanvas(width, height)) {
+    PaintTodayBackground(canvas, width, height, background);
+    linux_backend::SetTodayBackground(canvas);
+    platform::DestroyCanvas(canvas);
+  }
+  linux_backend::SetHighlightColor(background.highlight);
+  if (background.watermark != nullptr) platform::ReleaseBitmap(background.watermark);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Tessel2 Today screen");
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), nullptr);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  g_emulator.screen = linux_backend::CreateTodayScreen();
+  gtk_box_pack_start(GTK_BOX(box), linux_backend::WindowWidget(g_emulator.screen), FALSE, FALSE, 0);
+  if (!o.no_panel) {
+    gtk_box_pack_start(GTK_BOX(box), gtk_separator_new(GTK_ORIENTATION_VERTICAL), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), CreatePanel(), FALSE, FALSE, 0);
+  }
+
+  g_emulator.item = linux_backend::LoadTodayItem(g_emulator.screen);
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen));
+  ReportStatus("registry " + linux_backend::RegistryFile() + ", items " + linux_backend::ItemFolder());
+  if (g_emulator.item != nullptr) {
+    WatchCurrentSkin();
+    ReportSkinInUse();
+  }
+
+  const guint watch = g_timeout_add(kWatchMilliseconds, OnWatchTick, nullptr);
+  const guint panel = o.no_panel ? 0 : g_timeout_add(kPanelMilliseconds, OnPanelTick, nullptr);
+  const guint term = g_unix_signal_add(SIGTERM, OnQuitSignal, nullptr);
+  const guint interrupt = g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
+  gtk_main();
+
+  g_source_remove(watch);
+  if (panel != 0) g_source_remove(panel);
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  if (g_emulator.reload_source != 0) g_source_remove(g_emulator.reload_source);
+  StopWatch();
+  linux_backend::UnloadTodayItem(g_emulator.screen);
+  g_emulator.item = nullptr;
+  return 0;
+}

@@ -1,0 +1,15 @@
+// The device-state panel beside the emulated screen, and the status line
+// that every part of the emulator reports through.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// The panel's widget; it shows the values the registry holds now.
+GtkWidget* CreatePanel();
+// Shows the values again when the registry file changed behind the panel.
+void RefreshPanel();
+// A line for the user: on the panel's status line (when there is a panel)
+// and on standard output.
+void ReportStatus(const std::string& text);

@@ -1,0 +1,62 @@
+// The item's heartbeat: repaints only when the shown time, the device state
+// or a row's page changed.
+#include "item/host/refresh.h"
+
+#include "item/host/host.h"
+#include "item/host/month_grid.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
+#include "item/state/fields.h"
+#include "item/text.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+
+// Rows left alone longer than their return time go back to their first page.
+bool ReturnIdleRows() {
+  bool changed = false;
+  const SystemTime now = platform::LocalTime();
+  for (int i = 0; i < static_cast<int>(g_skin.rows.size()); ++i) {
+    Row& row = g_skin.rows[i];
+    if (row.returntime <= 0) continue;
+    const int first = FirstRowPage(i);
+    if (row.current_page == first) continue;
+    const double elapsed = TimeDifference(kTicksPerSecond, now, row.last_touch);
+    if (elapsed > static_cast<double>(row.returntime)) {
+      row.current_page = static_cast<std::int16_t>(first);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void RefreshItem(WindowHandle, bool force) {
+  // The whole formatted text is kept for the comparison, so that a picture
+  // longer than the kept field still changes only when its text does.
+  const std::u16string time_text =
+      CutCopy(platform::FormatTime(platform::LocalTime(), g_skin.settings.format_time),
+              kPathCapacity);
+  const bool time_changed = time_text != g_last_time_text;
+  if (force || time_changed) BuildMonthGrid();
+
+  bool changed = false;
+  if (SampleSystemState()) changed = true;
+  if (SampleDeviceFigures()) changed = true;
+
+  if (force || time_changed) {
+    g_last_time_text = time_text;
+    changed = true;
+  }
+
+  if (!g_touch.touch_down && ReturnIdleRows()) changed = true;
+
+  if (changed) {
+    ExpandTextFields();
+    platform::InvalidateWindow(g_host.item_window);
+  }
+}

@@ -1,0 +1,129 @@
+// Stylus gestures: swipe, tap, double tap and tap-and-hold.
+#include "item/host/touch.h"
+
+#include <cstdlib>
+
+#include "item/host/actions.h"
+#include "item/host/host.h"
+#include "item/host/messages.h"
+#include "item/host/window_proc.h"
+#include "item/render/render.h"
+#include "item/skin/model.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+
+void ClearPressed() {
+  for (Item& item : g_skin.items) item.pressed = 0;
+}
+
+void ShowSkinMenu(WindowHandle window, int x, int y) {
+  const Rect screen = platform::WindowScreenRect(window);
+  const unsigned id =
+      platform::TrackPopupMenu(g_host.skin_menu, window, screen.left + x, screen.top + y);
+  ClearPressed();
+  platform::InvalidateWindow(window);
+  // The choice arrives as the menu's command, after the menu has closed.
+  if (id != 0) ItemWindowProc(window, WM_COMMAND, id, 0);
+}
+
+}  // namespace
+
+bool IsSwipeDistance(WindowHandle window, int dx) {
+  const Rect client = platform::ClientRect(window);
+  return std::abs(dx) > (client.right - client.left) / 4;
+}
+
+void OnPress(WindowHandle window, int x, int y) {
+  g_touch.touch_down = 1;
+  g_touch.start_x = g_touch.current_x = x;
+  g_touch.start_y = g_touch.current_y = y;
+  g_touch.moved = 0;
+  g_touch.touch_row = RowAt(y);
+  PressItemAt(x, y);
+  platform::InvalidateWindow(window);
+
+  if (platform::RecognizeHold(window, x, y)) {
+    g_touch.touch_down = 0;
+    ShowSkinMenu(window, x, y);
+    return;
+  }
+  platform::CaptureStylus(window);
+  platform::InvalidateWindow(window);
+}
+
+void OnMove(WindowHandle window, int x, int y) {
+  if (!g_touch.touch_down) return;
+  g_touch.current_x = x;
+  g_touch.current_y = y;
+  if (std::abs(x - g_touch.start_x) > kDragThreshold) g_touch.moved = 1;
+  platform::InvalidateWindow(window);
+}
+
+void OnRelease(WindowHandle window, int x, int y) {
+  // The distance last seen by a move decides, not the release point.
+  const int dx = g_touch.current_x - g_touch.start_x;
+  const int row = g_touch.touch_row;
+  if (IsSwipeDistance(window, dx) && row >= 0 && row < static_cast<int>(g_skin.rows.size())) {
+    Row& r = g_skin.rows[row];
+    const int page = dx < 0 ? NextRowPage(row, r.current_page) : PreviousRowPage(row, r.current_page);
+    r.current_page = static_cast<std::int16_t>(page);
+  }
+
+  const int released_row = RowAt(y);
+  if (released_row >= 0) g_skin.rows[released_row].last_touch = platform::LocalTime();
+
+  g_touch.touch_down = 0;
+  platform::ReleaseStylus(window);
+
+  if (!g_touch.moved) DispatchTap(x, y, kEventOnclick);
+
+  g_touch.current_x = g_touch.start_x = g_touch.current_y = g_touch.start_y = 0;
+  g_touch.touch_row = -1;
+
+  ClearPressed();
+  platform::InvalidateWindow(window);
+}
+
+void OnDoubleTap(WindowHandle, int x, int y) { DispatchTap(x, y, kEventOndblclick); }
+
+void DispatchTap(int x, int y, int kind) {
+  const int row = RowAt(y);
+  if (row < 0) return;
+  const int top = RowTop(row);
+  const int page = g_skin.rows[row].current_page;
+  if (page < 0 || page >= static_cast<int>(g_skin.pages.size())) return;
+
+  // Hidden items take taps too.
+  for (const Item& item : g_skin.items) {
+    if (item.page != page || !PointInRect(ItemBox(item, 0, top), x, y)) continue;
+    if (FindEventAction(kind, item.id).empty()) continue;
+    if (item.id < 0) return;
+    const int id = item.id;
+    for (int i = 0; i < static_cast<int>(g_skin.events.size()); ++i)
+      if (g_skin.events[i].kind == kind && g_skin.events[i].id == id) RunEvent(i);
+    return;
+  }
+}
+
+void SimulateTap(WindowHandle window, int x, int y) {
+  ItemWindowProc(window, WM_LBUTTONDOWN, 0, MakePointParam(x, y));
+  ItemWindowProc(window, WM_LBUTTONUP, 0, MakePointParam(x, y));
+}
+
+bool SimulateSwipe(WindowHandle window, int row, int direction) {
+  if (row < 0 || row >= static_cast<int>(g_skin.rows.size()) || g_skin.rows[row].height <= 0)
+    return false;
+  const Rect client = platform::ClientRect(window);
+  const int width = client.right - client.left;
+  const int y = RowTop(row) + g_skin.rows[row].height / 2;
+  const int step = direction < 0 ? -1 : 1;
+  const int start = width / 2 - step * (width / 8);
+  const int end = start + step * (width / 4 + 1);
+  ItemWindowProc(window, WM_LBUTTONDOWN, 0, MakePointParam(start, y));
+  ItemWindowProc(window, WM_MOUSEMOVE, 0, MakePointParam((start + end) / 2, y));
+  ItemWindowProc(window, WM_MOUSEMOVE, 0, MakePointParam(end, y));
+  ItemWindowProc(window, WM_LBUTTONUP, 0, MakePointParam(end, y));
+  return true;
+}

@@ -1,0 +1,24 @@
+// Stylus handling: press, drag, release, double tap; swipes turn a row's
+// pages, taps run the skin's click events, a tap-and-hold opens the menu.
+#pragma once
+
+#include "item/types.h"
+
+constexpr int kDragThreshold = 10;  // pixels sideways before a touch is a drag
+
+void OnPress(WindowHandle window, int x, int y);
+void OnMove(WindowHandle window, int x, int y);
+void OnRelease(WindowHandle window, int x, int y);
+void OnDoubleTap(WindowHandle window, int x, int y);
+
+// True when |dx| is more than a quarter of the window's client width.
+bool IsSwipeDistance(WindowHandle window, int dx);
+// Runs the events of `kind` of the first item under the point that has any.
+void DispatchTap(int x, int y, int kind);
+
+// A stylus played through the window procedure, for tools without one: a
+// press and release at (x, y); a sideways drag across row `row` (direction
+// -1 left, +1 right) long enough to turn its page. SimulateSwipe is false
+// when the row has no band to press in.
+void SimulateTap(WindowHandle window, int x, int y);
+bool SimulateSwipe(WindowHandle window, int row, int direction);

@@ -1,0 +1,154 @@
+// The item window procedure and the shell's entry that creates the window.
+#include "item/host/window_proc.h"
+
+#include "item/host/host.h"
+#include "item/host/menu.h"
+#include "item/host/messages.h"
+#include "item/host/refresh.h"
+#include "item/host/touch.h"
+#include "item/render/render.h"
+#include "item/skin/load.h"
+#include "item/state/device_state.h"
+#include "item/state/fields.h"
+#include "item/text.h"
+#include "platform/canvas.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr char16_t kDefaultSkin[] = u"default";
+
+// The stored skin choice. A key without a usable value (unreadable, or an
+// empty name that could never name a folder) means the default skin rather
+// than no skin at all.
+void ReadStoredSkinName() {
+  std::u16string name;
+  if (!ReadRegistryString(name, platform::RegRoot::current_user, kSettingsKey, u"skin")) return;
+  g_host.skin_name = name.empty() ? std::u16string(kDefaultSkin) : CutCopy(name, kPathCapacity);
+}
+
+std::intptr_t OnCreate(WindowHandle window) {
+  g_host.item_window = window;
+  g_host.highlight_color = platform::QueryHighlightColor(window);
+  ReadStoredSkinName();
+  LoadSkin();
+  SampleSystemState();
+  SampleDeviceFigures();
+  ExpandTextFields();
+  // A window made again without the previous one being destroyed must not
+  // leave its menu behind.
+  if (g_host.skin_menu != nullptr) platform::DestroyMenu(g_host.skin_menu);
+  g_host.skin_menu = platform::CreatePopupMenu();
+  BuildSkinMenu();
+  return 0;
+}
+
+void OnDestroy(WindowHandle window) {
+  platform::KillTimer(window, kRefreshTimerId);
+  // The next window creation makes a new menu.
+  platform::DestroyMenu(g_host.skin_menu);
+  g_host.skin_menu = nullptr;
+}
+
+// Background and rows go to one off-screen canvas, which reaches the window
+// in one copy.
+void OnPaint(WindowHandle window) {
+  const Rect client = platform::ClientRect(window);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  CanvasHandle canvas = platform::CreateCanvas(width, height);
+  if (canvas != nullptr) {
+    if (g_host.selected)
+      platform::FillRect(canvas, client, g_host.highlight_color);
+    else
+      platform::DrawWatermark(window, canvas, client);
+    PaintRows(canvas, width);
+  }
+  platform::PresentCanvas(window, canvas);
+  if (canvas != nullptr) platform::DestroyCanvas(canvas);
+}
+
+std::intptr_t OnQueryRefreshCache(WindowHandle window, platform::TodayListItem* list_item) {
+  if (list_item == nullptr) return 0;
+  const int height = TotalHeight();
+  if (height == platform::ListItemHeight(list_item)) return 0;
+  platform::SetListItemHeight(list_item, height);
+  RefreshItem(window, true);
+  return 1;
+}
+
+std::intptr_t OnSelection(WindowHandle window, bool selected) {
+  g_host.selected = selected ? 1 : 0;
+  platform::InvalidateWindow(window);
+  return 1;
+}
+
+}  // namespace
+
+bool ItemLibraryAttach(void* module) {
+  g_host.module_handle = module;
+  platform::UnregisterItemClass(module);
+  if (!platform::RegisterItemClass(module)) return false;
+  g_host.item_window = nullptr;
+  return true;
+}
+
+void ItemLibraryDetach() {
+  platform::UnregisterItemClass(g_host.module_handle);
+  g_host.module_handle = nullptr;
+}
+
+WindowHandle InitializeCustomItem(platform::TodayListItem*, WindowHandle parent) {
+  WindowHandle window = platform::CreateItemWindow(parent, platform::ScreenWidth(), 0);
+  if (window == nullptr) return nullptr;
+  platform::ShowItemWindow(window);
+  platform::StartTimer(window, kRefreshTimerId, kRefreshMilliseconds);
+  return window;
+}
+
+std::intptr_t ItemWindowProc(WindowHandle window, unsigned message, std::uintptr_t wparam,
+                             std::intptr_t lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(window);
+    case WM_DESTROY:
+      OnDestroy(window);
+      return 0;
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_ERASEBKGND:
+      platform::DrawWatermark(window, reinterpret_cast<CanvasHandle>(wparam),
+                              platform::ClientRect(window));
+      return 1;
+    case WM_COMMAND:
+      return OnMenuCommand(CommandParamId(wparam));
+    case WM_TIMER:
+      RefreshItem(window, false);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMove(window, PointParamX(lparam), PointParamY(lparam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnPress(window, PointParamX(lparam), PointParamY(lparam));
+      return 0;
+    case WM_LBUTTONUP:
+      OnRelease(window, PointParamX(lparam), PointParamY(lparam));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnDoubleTap(window, PointParamX(lparam), PointParamY(lparam));
+      return 0;
+    case WM_USER:
+      SampleSystemState();
+      ExpandTextFields();
+      return 0;
+    case WM_TODAYCUSTOM_QUERYREFRESHCACHE:
+      return OnQueryRefreshCache(window, reinterpret_cast<platform::TodayListItem*>(wparam));
+    case WM_TODAYCUSTOM_RECEIVEDSELECTION:
+      return OnSelection(window, true);
+    case WM_TODAYCUSTOM_LOSTSELECTION:
+      return OnSelection(window, false);
+    default:
+      return 0;
+  }
+}

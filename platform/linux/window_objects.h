@@ -1,0 +1,70 @@
+// The Linux backend's windows and menus behind the seam's handles. Shared by
+// the window and Today shell files of the backend only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "item/types.h"
+
+struct PlatformWindow {
+  enum class Kind { offscreen, item, screen };
+  Kind kind = Kind::offscreen;
+  PlatformWindow* parent = nullptr;
+  GtkWidget* widget = nullptr;  // drawing area (item) or fixed (screen); null off-screen
+  Rect screen;                  // on the emulated screen
+  cairo_t* paint_target = nullptr;  // the widget's context while it draws
+  CanvasHandle frame = nullptr;     // off-screen: the last presented canvas
+  std::map<unsigned, unsigned> timers;  // id -> GLib source (interval off-screen)
+  bool captured = false;
+
+  // Stylus state as the widget saw it.
+  bool button_down = false;
+  GdkEvent* press_event = nullptr;  // the press that started the touch
+  double press_x = 0, press_y = 0;
+  std::uint32_t last_press_time = 0;
+  double last_press_x = -1000, last_press_y = -1000;
+  bool last_press_was_double = false;
+
+  // Tap-and-hold recognition in progress: events wait in `held` until the
+  // press has been handled.
+  bool recognizing = false;
+  int hold_answer = -1;  // -1 undecided, 0 no, 1 yes
+  struct Held {
+    unsigned message;
+    std::intptr_t lparam;
+  };
+  std::deque<Held> held;
+};
+
+struct PlatformMenu {
+  struct Entry {
+    unsigned id = 0;
+    std::u16string text;
+    bool separator = false;
+    bool checked = false;
+  };
+  std::vector<Entry> entries;
+};
+
+namespace linux_backend::detail {
+
+// Count of modal waits (recognition, menu, message box) in progress.
+extern int g_modal_depth;
+// The shell's answers.
+ColorRef ShellHighlight();
+CanvasHandle ShellBackground();
+// Called by the item windows: the item asked for a repaint.
+void ItemAskedForRefresh(PlatformWindow* item);
+void AddShellNote(std::string note);
+
+// Window bookkeeping of window.cpp used by the shell.
+PlatformWindow* NewWindow(PlatformWindow::Kind kind);
+void SetWindowRect(PlatformWindow* window, const Rect& screen);
+
+}  // namespace linux_backend::detail

@@ -1,0 +1,69 @@
+// Shared set-up of the host tests: every global and the fake backend back
+// to their start, and skins put into the fake file system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "item/host/host.h"
+#include "item/host/messages.h"
+#include "item/host/month_grid.h"
+#include "item/host/window_proc.h"
+#include "item/skin/load.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
+#include "item/text.h"
+#include "platform/fake/fake.h"
+#include "platform/fake/fake_canvas.h"
+#include "platform/fake/fake_window.h"
+
+inline const std::u16string kSkinsFolder = u"\\Program Files\\Tessel2\\skins\\";
+inline const std::u16string kSmsKey = u"System\\State\\Messages\\sms\\Unread";
+
+inline void ResetEverything() {
+  fake::Reset();
+  fake::ResetWindows();
+  fake::ResetCanvas();
+  g_skin = Skin{};
+  g_host = HostState{};
+  g_touch = TouchState{};
+  g_last_time_text.clear();
+  g_device = DeviceState{};
+  g_month_grid = MonthGrid{};
+}
+
+inline void AddSkin(std::u16string_view name, std::string_view text) {
+  fake::AddFile(kSkinsFolder + std::u16string(name) + u"\\skin.xml", text);
+}
+
+// A skin of tests/host/data/skins.
+inline void AddDataSkin(const std::string& name) {
+  std::ifstream in(std::string(TESSEL_TEST_DATA) + "/skins/" + name + "/skin.xml",
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty()) << name;
+  AddSkin(Utf8ToUtf16(name), bytes.str());
+}
+
+// Loads a skin text straight into the model, as a skin choice would.
+inline void UseSkin(std::string_view text) {
+  AddSkin(u"test", text);
+  g_host.skin_name = u"test";
+  LoadSkin();
+}
+
+inline std::intptr_t Send(WindowHandle w, unsigned message, std::uintptr_t wparam = 0,
+                          std::intptr_t lparam = 0) {
+  return ItemWindowProc(w, message, wparam, lparam);
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEverything(); }
+  void TearDown() override { ResetEverything(); }
+};

@@ -1,0 +1,113 @@
+// The one-second refresh: repaint on change only, the month grid, rows
+// returning to their first page.
+#include "host_fixture.h"
+#include "item/host/refresh.h"
+
+namespace {
+
+using fake::MakeTime;
+
+class RefreshTest : public HostTest {
+ protected:
+  void Start(std::string_view skin) {
+    UseSkin(skin);
+    window_ = fake::MakeWindow(240, 40);
+    g_host.item_window = window_;
+  }
+  // Whether a refresh at time t repainted.
+  bool RefreshAt(const SystemTime& t, bool force = false) {
+    fake::SetLocalTime(t);
+    const int before = fake::Invalidations(window_);
+    RefreshItem(window_, force);
+    return fake::Invalidations(window_) > before;
+  }
+  WindowHandle window_ = nullptr;
+};
+
+TEST_F(RefreshTest, RepaintsWhenTheShownTimeTurns) {
+  Start("<main format_time=\"HH:mm\"><row><page><item>[time]</item></page></row></main>");
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 5)));  // first after the load
+  EXPECT_EQ(g_skin.items[0].display_text, u"12:00");
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 6)));
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 59)));
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 1, 0)));
+  EXPECT_EQ(g_skin.items[0].display_text, u"12:01");
+  // Forced: no change, still expanded and repainted.
+  g_skin.items[0].display_text.clear();
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 1, 0), true));
+  EXPECT_EQ(g_skin.items[0].display_text, u"12:01");
+
+  // A picture with seconds repaints, and rebuilds the grid, every second.
+  Start("<main format_time=\"HH:mm:ss\"><row><page><item>[time]</item></page></row></main>");
+  for (int s = 0; s < 3; ++s) {
+    g_month_grid = MonthGrid{};
+    EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 2, s)));
+    EXPECT_EQ(g_month_grid.cells[0].month, 2);  // Monday 26 February
+  }
+}
+
+TEST_F(RefreshTest, AStateChangeRepaintsWithinTheMinute) {
+  Start("<main><row><page><item>[sms]</item></page></row></main>");
+  RefreshAt(MakeTime(2024, 3, 15, 12, 0, 0));
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 1)));
+  fake::PutDword(platform::RegRoot::current_user, kSmsKey, u"Count", 2);
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 2)));
+  EXPECT_EQ(g_skin.items[0].display_text, u"2");
+}
+
+TEST_F(RefreshTest, TheMonthGridMovesOnAtTheMonthEnd) {
+  Start("<main format_time=\"HH:mm\"></main>");
+  RefreshAt(MakeTime(2024, 1, 31, 23, 59, 30));
+  // January 2024 starts on a Monday: week 0, column 0 is the first.
+  EXPECT_EQ(g_month_grid.cells[0].day, 1);
+  EXPECT_EQ(g_month_grid.cells[0].month, 1);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 1, 31, 23, 59, 59)));
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 2, 1, 0, 0, 0)));
+  // February 2024 starts on a Thursday: Monday 29 January opens the grid.
+  EXPECT_EQ(g_month_grid.cells[0].day, 29);
+  EXPECT_EQ(g_month_grid.cells[0].month, 1);
+  EXPECT_EQ(g_month_grid.cells[3 * 6].day, 1);
+  EXPECT_EQ(g_month_grid.cells[3 * 6].month, 2);
+}
+
+TEST_F(RefreshTest, IdleRowsReturnToTheirFirstPage) {
+  Start("<main format_time=\"HH:mm\">"
+        "<row returntime=\"5\"><page></page><page></page></row>"
+        "<row returntime=\"0\"><page></page><page></page></row>"
+        "<row returntime=\"5\"><page></page><page></page></row></main>");
+  RefreshAt(MakeTime(2024, 3, 15, 12, 0, 0));
+  const SystemTime lifted = MakeTime(2024, 3, 15, 12, 0, 10);
+  for (int r : {0, 1}) {
+    g_skin.rows[r].current_page = static_cast<std::int16_t>(2 * r + 1);
+    g_skin.rows[r].last_touch = lifted;
+  }
+  g_skin.rows[2].last_touch = MakeTime(2024, 3, 15, 11, 0, 0);  // long idle, on its first page
+
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 15)));  // exactly 5 s: not yet
+  EXPECT_EQ(g_skin.rows[0].current_page, 1);
+
+  g_touch.touch_down = 1;
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 16)));
+  EXPECT_EQ(g_skin.rows[0].current_page, 1);
+
+  g_touch.touch_down = 0;
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 16)));
+  EXPECT_EQ(g_skin.rows[0].current_page, 0);
+  EXPECT_EQ(g_skin.rows[1].current_page, 3);  // returntime 0 never returns
+  EXPECT_EQ(g_skin.rows[2].current_page, 4);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 17)));
+}
+
+TEST_F(RefreshTest, ALongTimeTextRepaintsOnlyWhenItChanges) {
+  // 49 seconds fields: a picture that fits its field, a text of 146
+  // characters that does not fit the kept one.
+  std::string picture = "s";
+  for (int i = 1; i < 49; ++i) picture += " s";
+  Start("<main format_time=\"" + picture + "\"></main>");
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 10)));
+  EXPECT_EQ(g_last_time_text.size(), 146u);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 10)));
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 11)));
+}
+
+}  // namespace
