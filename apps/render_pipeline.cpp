@@ -1,0 +1,178 @@
+// The item's start-up and paint for the desktop programs.
+#include "render_pipeline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "item/host/host.h"
+#include "item/host/month_grid.h"
+#include "item/render/render.h"
+#include "item/skin/load.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
+#include "item/state/fields.h"
+#include "item/text.h"
+#include "platform/canvas.h"
+#include "platform/linux/canvas_tools.h"
+#include "platform/linux/linux.h"
+#include "platform/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A skin folder that lies outside any skins/ folder is reached through a
+// private item folder whose skins/ links to it.
+std::string g_private_item_folder;
+
+bool IsSkinFolder(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(folder / "skin.xml", ec);
+}
+
+unsigned Blend(unsigned a, unsigned b, int num, int den) {
+  return static_cast<unsigned>((static_cast<int>(a) * (den - num) + static_cast<int>(b) * num) / den);
+}
+
+ColorRef Mix(ColorRef a, ColorRef b, int num, int den) {
+  if (den <= 0) return a;
+  return MakeColor(Blend(ColorRed(a), ColorRed(b), num, den), Blend(ColorGreen(a), ColorGreen(b), num, den),
+                   Blend(ColorBlue(a), ColorBlue(b), num, den));
+}
+
+}  // namespace
+
+bool StartItem(const std::string& skin, std::string& error) {
+  std::error_code ec;
+  const fs::path as_path(skin);
+  std::string name = skin;
+  const bool plain_name = skin.find('/') == std::string::npos && skin != "." && skin != "..";
+  if (!(plain_name && IsSkinFolder(fs::path(linux_backend::ItemFolder()) / "skins" / name))) {
+    if (!IsSkinFolder(as_path)) {
+      error = plain_name ? "no skin \"" + skin + "\" in " + linux_backend::ItemFolder() + "/skins"
+                         : "no skin.xml in the folder " + skin;
+      return false;
+    }
+    const fs::path folder = fs::canonical(as_path, ec);
+    name = folder.filename().string();
+    if (EqualsNoCase(Utf8ToUtf16(folder.parent_path().filename().string()), u"skins")) {
+      linux_backend::SetItemFolder(folder.parent_path().parent_path().string());
+    } else {
+      char pattern[] = "/tmp/tessel2-render-XXXXXX";
+      if (!mkdtemp(pattern)) {
+        error = "cannot make a temporary item folder";
+        return false;
+      }
+      g_private_item_folder = pattern;
+      fs::create_directory(fs::path(pattern) / "skins", ec);
+      fs::create_directory_symlink(folder, fs::path(pattern) / "skins" / name, ec);
+      if (ec) {
+        error = "cannot reach the skin folder " + skin + ": " + ec.message();
+        return false;
+      }
+      linux_backend::SetItemFolder(pattern);
+    }
+  }
+  g_host.skin_name = CutCopy(Utf8ToUtf16(name), kPathCapacity);
+  LoadSkin();
+  SampleSystemState();
+  SampleDeviceFigures();
+  ExpandTextFields();
+  BuildMonthGrid();
+  return true;
+}
+
+void FinishItem() {
+  for (Picture& picture : g_skin.pictures) platform::ReleaseBitmap(picture.bitmap);
+  g_skin.pictures.clear();
+  if (g_private_item_folder.empty()) return;
+  std::error_code ec;
+  fs::remove_all(g_private_item_folder, ec);
+  g_private_item_folder.clear();
+}
+
+void PaintTodayBackground(CanvasHandle canvas, int width, int height, const TodayBackground& background) {
+  if (background.selected) {
+    platform::FillRect(canvas, Rect{0, 0, width, height}, background.highlight);
+    return;
+  }
+  if (background.watermark) {
+    int w = 0, h = 0;
+    platform::GetBitmapSize(background.watermark, w, h);
+    if (w > 0 && h > 0) {
+      // A key that no pixel has: the picture is drawn whole.
+      for (int y = 0; y < height; y += h)
+        for (int x = 0; x < width; x += w) platform::DrawBitmapKeyed(canvas, background.watermark, x, y, 0xFFFFFFFF);
+      return;
+    }
+  }
+  const int span = std::max(background.screen_height, height) - 1;
+  for (int y = 0; y < height; ++y)
+    platform::FillRect(canvas, Rect{0, y, width, y + 1}, Mix(kTodayTop, kTodayBottom, y, span));
+}
+
+CanvasHandle PaintItem(int width, const TodayBackground& background) {
+  const int height = TotalHeight();
+  CanvasHandle canvas = platform::CreateCanvas(width, height);
+  if (!canvas) return nullptr;
+  PaintTodayBackground(canvas, width, height, background);
+  PaintRows(canvas, width);
+  return canvas;
+}
+
+CanvasHandle PaintSheet(int width, const TodayBackground& background) {
+  const int dpi = platform::ScreenDpiY();
+  const int gap = 6 * dpi / 96;
+  const int label = 16 * dpi / 96;
+  int columns = 1;
+  int sheet_height = gap;
+  for (std::size_t r = 0; r < g_skin.rows.size(); ++r) {
+    columns = std::max(columns, CountRowPages(static_cast<int>(r)));
+    sheet_height += label + std::max<int>(g_skin.rows[r].height, 0) + gap;
+  }
+  const int sheet_width = columns * width + (columns + 1) * gap;
+  CanvasHandle sheet = platform::CreateCanvas(sheet_width, std::max(sheet_height, gap + label));
+  if (!sheet) return nullptr;
+  platform::FillRect(sheet, Rect{0, 0, sheet_width, platform::CanvasHeight(sheet)}, 0x00303030);
+  platform::FontDesc label_font;
+  label_font.face = u"Tahoma";
+  label_font.height = -(8 * dpi) / 72;
+  label_font.quality = 5;
+  FontHandle font = platform::CreateFont(label_font);
+
+  int y = gap;
+  for (int r = 0; r < static_cast<int>(g_skin.rows.size()); ++r) {
+    Row& row = g_skin.rows[r];
+    const int saved = row.current_page;
+    const int band_top = RowTop(r);
+    const int band_height = std::max<int>(row.height, 0);
+    std::vector<int> pages;
+    for (int p = FirstRowPage(r), n = CountRowPages(r); n > 0; --n, p = NextRowPage(r, p)) pages.push_back(p);
+    if (pages.empty()) pages.push_back(-1);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      const int x = gap + static_cast<int>(k) * (width + gap);
+      std::u16string text = u"row " + DecimalText(r) + u" (id " + DecimalText(row.id) + u")";
+      if (pages[k] < 0)
+        text += u" \u00B7 no page";
+      else
+        text += u" \u00B7 page " + DecimalText(static_cast<int>(k) + 1) + u"/" + DecimalText(static_cast<int>(pages.size())) +
+                u" (index " + DecimalText(pages[k]) + u", id " + DecimalText(g_skin.pages[pages[k]].id) + u")";
+      platform::DrawText(sheet, font, 0x00E0E0E0, text, Rect{x, y, x + width, y + label},
+                         platform::kTextSingleLine | platform::kTextVCenter);
+      if (band_height == 0) continue;
+      row.current_page = static_cast<std::int16_t>(pages[k]);
+      CanvasHandle item = PaintItem(width, background);
+      if (item) {
+        linux_backend::CopyCanvas(sheet, x, y + label, item, Rect{0, band_top, width, band_top + band_height});
+        platform::DestroyCanvas(item);
+      }
+    }
+    row.current_page = static_cast<std::int16_t>(saved);
+    y += label + band_height + gap;
+  }
+  platform::DestroyFont(font);
+  return sheet;
+}

@@ -1,0 +1,59 @@
+// The six Monday-first weeks around the current month that the calendar
+// item draws, and the tick difference of two local times.
+#include "item/host/month_grid.h"
+
+#include "platform/clock.h"
+
+MonthGrid g_month_grid;
+
+namespace {
+
+constexpr std::int64_t kTicksPerDay = 864000000000;
+
+// 1 = Monday ... 7 = Sunday. Day 0 of the tick count, 1601-01-01, was a
+// Monday, so the weekday follows from the ticks alone.
+std::uint16_t WeekdayOfTicks(std::uint64_t ticks) {
+  return static_cast<std::uint16_t>((ticks / kTicksPerDay) % 7 + 1);
+}
+
+MonthCell CellOf(const SystemTime& t, std::uint16_t weekday) {
+  return MonthCell{t.day, t.month, t.year, weekday};
+}
+
+// The cell `days` days after the time at `ticks`; false when that date
+// cannot be represented.
+bool CellAt(std::uint64_t ticks, std::int64_t days, MonthCell& cell) {
+  const std::int64_t delta = days * kTicksPerDay;
+  if (delta < 0 && static_cast<std::uint64_t>(-delta) > ticks) return false;
+  const std::uint64_t at = ticks + static_cast<std::uint64_t>(delta);
+  SystemTime t;
+  if (!platform::TicksToSystemTime(at, t)) return false;
+  cell = CellOf(t, WeekdayOfTicks(at));
+  return true;
+}
+
+}  // namespace
+
+void BuildMonthGrid() {
+  const SystemTime today = platform::LocalTime();
+  const MonthCell today_cell = CellOf(today, today.day_of_week == 0 ? 7 : today.day_of_week);
+  for (MonthCell& c : g_month_grid.cells) c = today_cell;
+
+  std::uint64_t ticks = 0;
+  if (!platform::SystemTimeToTicks(today, ticks)) return;
+  MonthCell first;
+  if (!CellAt(ticks, 1 - std::int64_t{today.day}, first)) return;
+  // Days from today back to the Monday on or before the first of the month.
+  const std::int64_t offset = 2 - std::int64_t{today.day} - first.weekday;
+  for (int w = 0; w < 6; ++w)
+    for (int k = 0; k < 7; ++k) CellAt(ticks, offset + 7 * w + k, g_month_grid.cells[k * 6 + w]);
+}
+
+double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b) {
+  std::uint64_t ta = 0, tb = 0;
+  platform::SystemTimeToTicks(a, ta);
+  platform::SystemTimeToTicks(b, tb);
+  const std::uint64_t diff = ta > tb ? ta - tb : tb - ta;
+  // A unit of 0 would divide by zero; read it as single ticks.
+  return static_cast<double>(diff) / static_cast<double>(unit == 0 ? 1 : unit);
+}

@@ -1,0 +1,133 @@
+// Layout of rows and items, the press test and the placement rules of the
+// drawers. Pure: everything here is a function of the skin model.
+#include <cstdint>
+#include <limits>
+
+#include "item/render/layout.h"
+#include "item/render/render.h"
+#include "item/skin/model.h"
+
+int RowTop(int row) {
+  int top = 0;
+  for (int i = 0; i < row && i < static_cast<int>(g_skin.rows.size()); ++i) top += g_skin.rows[i].height;
+  return top;
+}
+
+int RowAt(int y) {
+  int top = 0;
+  for (std::size_t i = 0; i < g_skin.rows.size(); ++i) {
+    top += g_skin.rows[i].height;
+    if (top > y) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Rect ItemBox(const Item& item, int dx, int row_top) {
+  return Rect{item.left + dx, row_top + item.top, item.left + item.width + dx,
+              row_top + item.top + item.height};
+}
+
+Rect ContentBox(const Item& item, int dx, int row_top) {
+  Rect r = ItemBox(item, dx, row_top);
+  r.left += item.margin_left;
+  r.top += item.margin_top;
+  r.right -= item.margin_right;
+  r.bottom -= item.margin_bottom;
+  return r;
+}
+
+int TotalHeightAt(int dpi_y) {
+  int sum = 0;
+  for (const Row& row : g_skin.rows) sum += row.height;
+  const int minimum = 20 * dpi_y / 96;
+  return sum >= minimum ? sum : minimum;
+}
+
+void PressItemAt(int x, int y) {
+  const int row = RowAt(y);
+  if (row < 0) return;
+  const int page = g_skin.rows[row].current_page;
+  if (page < 0 || page >= static_cast<int>(g_skin.pages.size())) return;
+  for (Item& item : g_skin.items) item.pressed = 0;
+  const int row_top = RowTop(row);
+  // First in file order is drawn on top, so it takes the press; hidden items
+  // take it too.
+  for (Item& item : g_skin.items) {
+    if (item.page != page) continue;
+    if (PointInRect(ItemBox(item, 0, row_top), x, y)) {
+      item.pressed = 1;
+      return;
+    }
+  }
+}
+
+void PlaceInContent(const Item& item, const Rect& content, int pw, int ph, int& x, int& y) {
+  switch (item.align) {
+    case 1: x = content.left + (content.right - content.left - pw) / 2; break;
+    case 2: x = content.right - pw; break;
+    default: x = content.left; break;
+  }
+  switch (item.valign) {
+    case 1: y = content.top + (content.bottom - content.top - ph) / 2; break;
+    case 2: y = content.bottom - ph; break;
+    default: y = content.top; break;
+  }
+}
+
+namespace {
+
+// A skin can ask for any 32-bit percentage; the products are formed in 64
+// bits so that a large one cannot overflow, and the edge is then saturated.
+int Saturate(std::int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+Rect MeterBar(const Item& item, int value, int dx, int row_top) {
+  const std::int64_t x = std::int64_t{item.left} + dx;
+  const std::int64_t y = std::int64_t{row_top} + item.top;
+  const std::int64_t w = item.width;
+  const std::int64_t h = item.height;
+  const std::int64_t v = value;
+  std::int64_t left, right, top, bottom;
+  switch (item.align) {
+    case 1: left = x + w / 2 - v * w / 200; right = x + w / 2 + v * w / 200; break;
+    case 2: left = x + w - v * w / 100; right = x + w; break;
+    case 3: left = x; right = x + w; break;
+    default: left = x; right = x + v * w / 100; break;
+  }
+  switch (item.valign) {
+    case 0: top = y; bottom = y + v * h / 100; break;
+    case 1: top = y + h / 2 - v * h / 200; bottom = y + h / 2 + v * h / 200; break;
+    case 2: top = y + h - v * h / 100; bottom = y + h; break;
+    default: top = y; bottom = y + h; break;
+  }
+  return Rect{Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
+}
+
+int DaysInMonth(int year, int month) {
+  if (month == 2) return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 29 : 28;
+  if (month <= 7) return month % 2 == 1 ? 31 : 30;
+  return month % 2 == 0 ? 31 : 30;
+}
+
+WeekRange CalendarWeeks(int weeks, int today_row, int last_row) {
+  WeekRange r;
+  r.weeks = (weeks == 1 || weeks == 3) ? weeks : 6;
+  r.first = today_row;
+  // Show the week before today's too, when there is room for it.
+  if (r.weeks > 1 && today_row > 0) r.first = today_row - 1;
+  r.last = r.first + r.weeks - 1;
+  if (r.last > last_row) {
+    r.last = last_row;
+    r.first = last_row - r.weeks + 1;
+  }
+  if (r.first < 0) {
+    r.first = 0;
+    r.last = r.weeks - 1;
+  }
+  return r;
+}

@@ -1,0 +1,30 @@
+// Placement rules of the item drawers that need no drawing surface: where a
+// picture or icon sits in its box, how far a meter's bar reaches, which weeks
+// a calendar shows. Pure: no platform header.
+#pragma once
+
+#include "item/skin/model.h"
+#include "item/types.h"
+
+// Top-left corner of a pw x ph picture placed in `content` by the item's
+// align and valign (center, right/bottom, anything else at the left/top).
+void PlaceInContent(const Item& item, const Rect& content, int pw, int ph, int& x, int& y);
+
+// The bar of a meter showing `value` per cent, for its box shifted by dx and
+// placed in a row whose top is row_top. Not clamped: a value over 100 reaches
+// past the box and a negative one gives reversed edges. Edges that would not
+// fit an int saturate.
+Rect MeterBar(const Item& item, int value, int dx, int row_top);
+
+// Days of a month (1-12) of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+
+// The week rows (0-5) a calendar of `weeks` rows shows: `weeks` is first
+// reduced to 1, 3 or 6. today_row and last_row are the rows of today and of
+// the month's last day.
+struct WeekRange {
+  int first = 0;
+  int last = 0;
+  int weeks = 6;
+};
+WeekRange CalendarWeeks(int weeks, int today_row, int last_row);

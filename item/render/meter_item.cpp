@@ -1,0 +1,12 @@
+// Meter items: a solid bar sized by the percentage the item's text yields.
+#include "item/render/drawers.h"
+#include "item/render/render.h"
+#include "item/text.h"
+#include "platform/canvas.h"
+
+void DrawMeterItem(CanvasHandle canvas, int index, int dx, int row_top) {
+  const Item& item = g_skin.items[index];
+  const Rect bar = MeterBar(item, ToLong(item.display_text), dx, row_top);
+  FillItemBackground(canvas, item, ItemBox(item, dx, row_top));
+  platform::FillRect(canvas, bar, item.font.color);
+}

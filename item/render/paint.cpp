@@ -1,0 +1,50 @@
+// The paint driver: which pages and items are drawn, where and in which
+// order, and the background box every item kind shares.
+#include "item/host/host.h"
+#include "item/render/drawers.h"
+#include "item/render/render.h"
+#include "platform/canvas.h"
+
+int TotalHeight() { return TotalHeightAt(platform::ScreenDpiY()); }
+
+void FillItemBackground(CanvasHandle canvas, const Item& item, const Rect& box) {
+  // The highlight goes once the stylus has turned the touch into a drag.
+  if (item.has_selcolor && item.pressed && !g_touch.moved)
+    platform::FillRect(canvas, box, item.selcolor);
+  else if (item.has_bgcolor)
+    platform::FillRect(canvas, box, item.bgcolor);
+}
+
+void PaintPage(CanvasHandle canvas, int /*width*/, int page, int dx, int row_top) {
+  // Backwards, so that an item written earlier in the skin lies on top.
+  for (int i = static_cast<int>(g_skin.items.size()) - 1; i >= 0; --i) {
+    const Item& item = g_skin.items[i];
+    if (item.page != page || !item.visible) continue;
+    switch (item.type) {
+      case kItemText: DrawTextItem(canvas, i, dx, row_top); break;
+      case kItemLink: DrawLinkItem(canvas, i, dx, row_top); break;
+      case kItemImage: DrawImageItem(canvas, i, dx, row_top); break;
+      case kItemCalendar: DrawCalendarItem(canvas, i, dx, row_top); break;
+      case kItemMeter: DrawMeterItem(canvas, i, dx, row_top); break;
+      default: break;
+    }
+  }
+}
+
+void PaintRows(CanvasHandle canvas, int width) {
+  int row_top = 0;
+  for (int i = 0; i < static_cast<int>(g_skin.rows.size()); ++i) {
+    const Row& row = g_skin.rows[i];
+    if (g_touch.touch_down && g_touch.moved && row.page_count > 1 && i == g_touch.touch_row) {
+      // The current page follows the stylus; the neighbour on the uncovered
+      // side slides in a full width away.
+      const int dx = g_touch.current_x - g_touch.start_x;
+      if (dx > 0) PaintPage(canvas, width, PreviousRowPage(i, row.current_page), dx - width, row_top);
+      PaintPage(canvas, width, row.current_page, dx, row_top);
+      if (dx < 0) PaintPage(canvas, width, NextRowPage(i, row.current_page), width + dx, row_top);
+    } else {
+      PaintPage(canvas, width, row.current_page, 0, row_top);
+    }
+    row_top += row.height;
+  }
+}

@@ -1,0 +1,165 @@
+// Fonts of the Linux canvas. The skins are drawn for the device's Tahoma;
+// Debian's copy (fonts-wine) lies outside fontconfig's search path, so it is
+// added for this program only, before the first font is made.
+#include "platform/linux/text_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "item/text.h"
+
+namespace linux_backend {
+namespace {
+
+constexpr const char* kAppFonts[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                     "/usr/share/wine/fonts/tahomabd.ttf"};
+// This bold face is bold only in its embedded bitmaps of 9 to 12 pixels; its
+// outlines and its other bitmaps are as thin as the regular face. Bold text
+// of other sizes is thickened so that it looks as bold as on the device.
+constexpr const char kAppFontRules[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="file" compare="contains"><string>wine/fonts/tahomabd</string></test>
+    <test name="pixelsize" compare="more"><double>12.5</double></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+  </match>
+  <match target="font">
+    <test name="file" compare="contains"><string>wine/fonts/tahomabd</string></test>
+    <test name="pixelsize" compare="less"><double>8.5</double></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+  </match>
+</fontconfig>)";
+// A skin draws far fewer distinct lines per face than this; past it the
+// cache starts over rather than grow without bound (a ticking seconds field
+// makes a new line every second).
+constexpr std::size_t kMaxLinesPerFace = 512;
+
+PangoFontMap* FontMap() {
+  static PangoFontMap* map = [] {
+    FcInit();
+    FcConfig* config = FcConfigGetCurrent();
+    for (const char* file : kAppFonts)
+      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAppFontRules), FcFalse);
+    PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!m) m = pango_cairo_font_map_new();
+    if (PANGO_IS_FC_FONT_MAP(m)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
+    return m;
+  }();
+  return map;
+}
+
+// ClearType asks for smoothing; the desktop draws it as grey antialiasing.
+// Advances are whole pixels, as on the device.
+PangoContext* ContextFor(bool cleartype) {
+  static PangoContext* contexts[2] = {nullptr, nullptr};
+  PangoContext*& c = contexts[cleartype ? 1 : 0];
+  if (!c) {
+    c = pango_font_map_create_context(FontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, cleartype ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(c, TRUE);
+  }
+  return c;
+}
+
+// The ascent and descent that the device's text drawing uses: the font's
+// Windows clipping metrics at this em, each rounded. Pango's own ascent is
+// smaller for some faces and would clip accents at the top of a box.
+void WindowsMetrics(PangoContext* context, const PangoFontDescription* description, int em, int& ascent,
+                    int& descent) {
+  ascent = em;
+  descent = em / 5;
+  PangoFont* font = pango_context_load_font(context, description);
+  if (!font) return;
+  hb_font_t* hb = pango_font_get_hb_font(font);
+  if (hb) {
+    hb_face_t* hb_face = hb_font_get_face(hb);
+    const unsigned upem = hb_face_get_upem(hb_face);
+    hb_font_t* unscaled = hb_font_create(hb_face);  // scale = units per em
+    hb_position_t a = 0, d = 0;
+    const bool have_a = hb_ot_metrics_get_position(unscaled, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT, &a);
+    const bool have_d =
+        hb_ot_metrics_get_position(unscaled, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT, &d);
+    hb_font_destroy(unscaled);
+    if (have_a && have_d && upem > 0) {
+      ascent = static_cast<int>(std::lround(static_cast<double>(a) * em / upem));
+      descent = static_cast<int>(std::lround(static_cast<double>(std::abs(d)) * em / upem));
+      g_object_unref(font);
+      return;
+    }
+  }
+  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+  ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics));
+  descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(metrics));
+  pango_font_metrics_unref(metrics);
+  g_object_unref(font);
+}
+
+using FaceKey = std::tuple<std::u16string, int, int, bool, bool, bool>;
+
+}  // namespace
+
+FontFace* FindFontFace(const platform::FontDesc& desc) {
+  static std::map<FaceKey, std::unique_ptr<FontFace>> faces;
+  const bool cleartype = desc.quality == 5;
+  FaceKey key{desc.face, desc.height, desc.weight, desc.italic, desc.underline, cleartype};
+  auto found = faces.find(key);
+  if (found != faces.end()) return found->second.get();
+
+  auto face = std::make_unique<FontFace>();
+  face->context = ContextFor(cleartype);
+  // A negative height is the em in pixels; a positive one the whole cell,
+  // of which the em is about four fifths; 0 the system font's size.
+  int em = desc.height < 0 ? -desc.height : desc.height * 4 / 5;
+  if (em == 0) em = 12;
+  face->description = pango_font_description_new();
+  const std::string family = desc.face.empty() ? std::string("Tahoma") : Utf16ToUtf8(desc.face);
+  pango_font_description_set_family(face->description, family.c_str());
+  pango_font_description_set_absolute_size(face->description, em * PANGO_SCALE);
+  pango_font_description_set_weight(face->description, static_cast<PangoWeight>(desc.weight > 0 ? desc.weight : 400));
+  pango_font_description_set_style(face->description, desc.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  face->attributes = pango_attr_list_new();
+  if (desc.underline) pango_attr_list_insert(face->attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  WindowsMetrics(face->context, face->description, em, face->ascent, face->descent);
+  FontFace* result = face.get();
+  faces.emplace(std::move(key), std::move(face));
+  return result;
+}
+
+const TextLine& LayOutLine(FontFace& face, std::u16string_view text) {
+  const std::u16string key(text);
+  auto found = face.lines.find(key);
+  if (found != face.lines.end()) return found->second;
+  if (face.lines.size() >= kMaxLinesPerFace) {
+    for (auto& entry : face.lines) g_object_unref(entry.second.layout);
+    face.lines.clear();
+  }
+  TextLine line;
+  line.layout = pango_layout_new(face.context);
+  pango_layout_set_font_description(line.layout, face.description);
+  pango_layout_set_attributes(line.layout, face.attributes);
+  pango_layout_set_single_paragraph_mode(line.layout, TRUE);
+  const std::string utf8 = Utf16ToUtf8(text);
+  pango_layout_set_text(line.layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(line.layout, nullptr, &logical);
+  line.width = logical.width;
+  return face.lines.emplace(key, line).first->second;
+}
+
+}  // namespace linux_backend
+
+// Fontconfig keeps its caches and font sets for the life of the process in
+// blocks that it refers to by offsets, which the leak checker of sanitizer
+// builds cannot follow; everything it reports from there is still in use.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,290 @@
+// The Linux canvas, pixel by pixel: fills, meter bars, key-colour
+// transparency and the text rules that do not depend on glyph shapes.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "item/host/host.h"
+#include "item/render/drawers.h"
+#include "item/render/render.h"
+#include "item/skin/model.h"
+#include "item/text.h"
+#include "platform/canvas.h"
+#include "platform/linux/canvas_tools.h"
+#include "platform/linux/objects.h"
+#include "platform/shell.h"
+
+namespace {
+
+using linux_backend::CanvasPixel;
+
+constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr ColorRef kBlue = 0xFF0000;
+constexpr ColorRef kGreen = 0x00FF00;
+constexpr ColorRef kMagenta = 0xFF00FF;
+
+struct Canvas {
+  explicit Canvas(int w, int h, ColorRef fill = kWhite) : c(platform::CreateCanvas(w, h)) {
+    platform::FillRect(c, Rect{0, 0, w, h}, fill);
+  }
+  ~Canvas() { platform::DestroyCanvas(c); }
+  CanvasHandle c;
+};
+
+// A lossless (or JPEG-like) picture of the given pixels, one row after another.
+BitmapHandle MakeBitmap(int w, int h, const std::vector<ColorRef>& pixels, bool lossy = false) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(s);
+  auto* data = cairo_image_surface_get_data(s);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const ColorRef c = pixels[y * w + x];
+      reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] =
+          0xFF000000u | (ColorRed(c) << 16) | (ColorGreen(c) << 8) | ColorBlue(c);
+    }
+  cairo_surface_mark_dirty(s);
+  auto* b = new PlatformBitmap;
+  b->surface = s;
+  b->width = w;
+  b->height = h;
+  b->lossy = lossy;
+  return b;
+}
+
+// The box holding every pixel that is not `background`; empty when none.
+Rect Ink(CanvasHandle c, ColorRef background) {
+  Rect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (int y = 0; y < platform::CanvasHeight(c); ++y)
+    for (int x = 0; x < platform::CanvasWidth(c); ++x)
+      if (CanvasPixel(c, x, y) != background) {
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1);
+        r.bottom = std::max(r.bottom, y + 1);
+      }
+  return r.left == INT_MAX ? Rect{} : r;
+}
+
+class LinuxCanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_skin = Skin{};
+    g_touch = TouchState{};
+  }
+  void TearDown() override {
+    for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+    g_skin = Skin{};
+  }
+  static Item& AddItem(int type, int left, int top, int width, int height) {
+    if (g_skin.rows.empty()) {
+      g_skin.rows.push_back(Row{0, 60, 0, 1, 0, {}});
+      g_skin.pages.push_back(Page{0, 0});
+    }
+    Item item;
+    item.type = static_cast<std::int16_t>(type);
+    item.page = 0;
+    item.left = static_cast<std::int16_t>(left);
+    item.top = static_cast<std::int16_t>(top);
+    item.width = static_cast<std::int16_t>(width);
+    item.height = static_cast<std::int16_t>(height);
+    item.font = DefaultSkinSettings().font;
+    g_skin.items.push_back(item);
+    return g_skin.items.back();
+  }
+};
+
+TEST_F(LinuxCanvasTest, FillsCoverExactlyTheirRectangle) {
+  Canvas canvas(20, 10);
+  platform::FillRect(canvas.c, Rect{2, 3, 5, 6}, kBlue);
+  EXPECT_EQ(CanvasPixel(canvas.c, 2, 3), kBlue);
+  EXPECT_EQ(CanvasPixel(canvas.c, 4, 5), kBlue);
+  EXPECT_EQ(CanvasPixel(canvas.c, 5, 5), kWhite);  // right and bottom edges are outside
+  EXPECT_EQ(CanvasPixel(canvas.c, 4, 6), kWhite);
+  EXPECT_EQ(CanvasPixel(canvas.c, 1, 3), kWhite);
+  // Reversed edges fill the same area; edges far off the canvas are cut.
+  platform::FillRect(canvas.c, Rect{15, 8, 12, 6}, kGreen);
+  EXPECT_EQ(Ink(canvas.c, kWhite), (Rect{2, 3, 15, 8}));
+  platform::FillRect(canvas.c, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, kMagenta);
+  EXPECT_EQ(CanvasPixel(canvas.c, 19, 9), kMagenta);
+}
+
+TEST_F(LinuxCanvasTest, MeterBarsOverTheirBackground) {
+  struct Case {
+    int align, valign;
+    const char16_t* value;
+    Rect bar;  // in item coordinates
+  } cases[] = {
+      {0, 3, u"37%", {0, 0, 37, 10}},
+      {2, 3, u"37", {63, 0, 100, 10}},
+      {1, 3, u"37", {32, 0, 68, 10}},
+      {3, 2, u"20", {0, 8, 100, 10}},
+      {0, 3, u"150", {0, 0, 150, 10}},  // past the box, over what lies beside it
+  };
+  for (const Case& c : cases) {
+    g_skin = Skin{};
+    Item& meter = AddItem(kItemMeter, 10, 5, 100, 10);
+    meter.align = static_cast<std::int16_t>(c.align);
+    meter.valign = static_cast<std::int16_t>(c.valign);
+    meter.display_text = c.value;
+    meter.font.color = kGreen;
+    meter.bgcolor = kBlue;
+    meter.has_bgcolor = 1;
+    Canvas canvas(200, 30);
+    PaintRows(canvas.c, 200);
+    const Rect bar{10 + c.bar.left, 5 + c.bar.top, 10 + c.bar.right, 5 + c.bar.bottom};
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool in_bar = PointInRect(bar, x, y);
+        const bool in_box = PointInRect(Rect{10, 5, 110, 15}, x, y);
+        const ColorRef want = in_bar ? kGreen : in_box ? kBlue : kWhite;
+        ASSERT_EQ(CanvasPixel(canvas.c, x, y), want) << "align " << c.align << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST_F(LinuxCanvasTest, PressedItemShowsItsSelectionColour) {
+  Item& item = AddItem(kItemText, 0, 0, 20, 10);
+  item.bgcolor = kBlue;
+  item.has_bgcolor = 1;
+  item.selcolor = kGreen;
+  item.has_selcolor = 1;
+  Canvas canvas(30, 20);
+  PaintRows(canvas.c, 30);
+  EXPECT_EQ(CanvasPixel(canvas.c, 19, 9), kBlue);
+  PressItemAt(5, 5);
+  PaintRows(canvas.c, 30);
+  EXPECT_EQ(CanvasPixel(canvas.c, 19, 9), kGreen);
+  EXPECT_EQ(CanvasPixel(canvas.c, 20, 9), kWhite);
+}
+
+TEST_F(LinuxCanvasTest, KeyColourIsLeftOut) {
+  const ColorRef kNearKey = MakeColor(255 - 20, 20, 255 - 10);
+  const ColorRef kPastTolerance = MakeColor(255 - 30, 0, 255);
+  const ColorRef kOffByOne = MakeColor(254, 0, 255);
+  // Top-left is the key; the key colour elsewhere goes too.
+  const std::vector<ColorRef> pixels = {kMagenta, kGreen,         kMagenta,  //
+                                        kNearKey, kPastTolerance, kOffByOne};
+  for (bool lossy : {false, true}) {
+    BitmapHandle b = MakeBitmap(3, 2, pixels, lossy);
+    EXPECT_EQ(platform::BitmapPixel(b, 0, 0), kMagenta);
+    EXPECT_EQ(platform::BitmapPixel(b, 3, 0), 0xFFFFFFFFu);  // outside
+    Canvas canvas(5, 4, kBlue);
+    platform::DrawBitmapKeyed(canvas.c, b, 1, 1, platform::BitmapPixel(b, 0, 0));
+    EXPECT_EQ(CanvasPixel(canvas.c, 1, 1), kBlue);
+    EXPECT_EQ(CanvasPixel(canvas.c, 2, 1), kGreen);
+    EXPECT_EQ(CanvasPixel(canvas.c, 3, 1), kBlue);
+    EXPECT_EQ(CanvasPixel(canvas.c, 1, 2), lossy ? kBlue : kNearKey);
+    EXPECT_EQ(CanvasPixel(canvas.c, 2, 2), kPastTolerance);
+    EXPECT_EQ(CanvasPixel(canvas.c, 3, 2), lossy ? kBlue : kOffByOne);
+    EXPECT_EQ(CanvasPixel(canvas.c, 4, 3), kBlue);
+    // Another key later: the picture is keyed again, not by the old colour.
+    Canvas again(5, 4, kBlue);
+    platform::DrawBitmapKeyed(again.c, b, 1, 1, kGreen);
+    EXPECT_EQ(CanvasPixel(again.c, 1, 1), kMagenta);
+    EXPECT_EQ(CanvasPixel(again.c, 2, 1), kBlue);
+    platform::ReleaseBitmap(b);
+  }
+}
+
+TEST_F(LinuxCanvasTest, JpegPictureLosesItsKeyColourFringe) {
+  // A magenta picture with a green square, saved as JPEG, decoded by the
+  // backend and drawn by an image item.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 32, 32);
+  gdk_pixbuf_fill(pixbuf, 0xFF00FFFF);
+  GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(pixbuf, 8, 8, 16, 16);
+  gdk_pixbuf_fill(square, 0x00C000FF);
+  g_object_unref(square);
+  const std::string path = ::testing::TempDir() + "/key-" + std::to_string(getpid()) + ".jpg";
+  ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "75", nullptr));
+  g_object_unref(pixbuf);
+  BitmapHandle bitmap = platform::LoadImageFile(Utf8ToUtf16(path));
+  std::filesystem::remove(path);
+  ASSERT_NE(bitmap, nullptr);
+  g_skin.pictures.push_back(Picture{u"key.jpg", 32, 32, bitmap});
+  AddItem(kItemImage, 4, 4, 32, 32).picture_index = 0;
+  Canvas canvas(40, 40, kBlue);
+  PaintRows(canvas.c, 40);
+  int kept_magenta = 0, green = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const ColorRef c = CanvasPixel(canvas.c, x, y);
+      if (ColorRed(c) > 200 && ColorBlue(c) > 200) ++kept_magenta;
+      if (ColorGreen(c) > 150 && ColorRed(c) < 80 && ColorBlue(c) < 80) ++green;
+    }
+  EXPECT_EQ(kept_magenta, 0);
+  EXPECT_GE(green, 14 * 14);
+  EXPECT_EQ(CanvasPixel(canvas.c, 4, 4), kBlue);
+}
+
+// Text rules, checked by where ink lands rather than by glyph shapes.
+class LinuxTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::FontDesc d;
+    d.face = u"Tahoma";
+    d.height = -10;
+    d.quality = 5;
+    font_ = platform::CreateFont(d);
+  }
+  void TearDown() override { platform::DestroyFont(font_); }
+  Rect InkOf(std::u16string_view text, const Rect& rect, unsigned flags) {
+    Canvas canvas(200, 100);
+    platform::DrawText(canvas.c, font_, 0, text, rect, flags);
+    return Ink(canvas.c, kWhite);
+  }
+  FontHandle font_ = nullptr;
+};
+
+TEST_F(LinuxTextTest, TheDevicesFaceAndLineMetrics) {
+  int cx = 0, cy = 0;
+  platform::MeasureText(nullptr, font_, u"00", cx, cy);
+  EXPECT_EQ(cx, 10);  // Tahoma's; a stand-in face is wider
+  EXPECT_EQ(cy, 12);  // the Windows ascent and descent at a 10-pixel em
+}
+
+TEST_F(LinuxTextTest, AlignmentAndLines) {
+  const Rect rect{20, 10, 120, 60};
+  const Rect top = InkOf(u"Ag", rect, platform::kTextNoClip);
+  ASSERT_GT(top.right, top.left);
+  EXPECT_GE(top.left, 20);
+  EXPECT_LE(top.left, 21);
+  EXPECT_GE(top.top, 10);
+  EXPECT_LE(top.bottom, 10 + 12);
+  // Without single-line, vertical centring and bottom alignment move nothing.
+  EXPECT_EQ(InkOf(u"Ag", rect, platform::kTextNoClip | platform::kTextVCenter), top);
+  EXPECT_EQ(InkOf(u"Ag", rect, platform::kTextNoClip | platform::kTextBottom), top);
+  const Rect centred = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextVCenter);
+  EXPECT_EQ(centred.top - top.top, (50 - 12) / 2);
+  const Rect bottom = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextBottom);
+  EXPECT_EQ(bottom.top - top.top, 50 - 12);
+  const Rect right = InkOf(u"Ag", rect, platform::kTextRight);
+  EXPECT_LE(right.right, 120);
+  EXPECT_GE(right.right, 118);
+  EXPECT_EQ(right.right - right.left, top.right - top.left);
+  const Rect centre = InkOf(u"Ag", rect, platform::kTextCenter);
+  EXPECT_NEAR((centre.left + centre.right) / 2.0, 70.0, 1.5);
+  // A line feed starts a new line one line height down; nothing wraps.
+  const Rect two = InkOf(u"Ag\nAg", rect, 0);
+  EXPECT_EQ(two.bottom - top.bottom, 12);
+  EXPECT_EQ(two.left, top.left);
+  EXPECT_EQ(InkOf(u"Ag\r\nAg", rect, 0), two);
+  EXPECT_EQ(InkOf(u"Ag\nAg", rect, platform::kTextSingleLine).bottom, top.bottom);
+}
+
+TEST_F(LinuxTextTest, ClippingUnlessTold) {
+  const Rect narrow{10, 10, 30, 22};
+  const std::u16string_view text = u"WWWWWWWWWW";
+  const Rect clipped = InkOf(text, narrow, 0);
+  EXPECT_LE(clipped.right, 30);
+  EXPECT_GE(clipped.right, 28);
+  EXPECT_GT(InkOf(text, narrow, platform::kTextNoClip).right, 60);
+  // A rectangle off the canvas clips everything away.
+  EXPECT_EQ(InkOf(text, Rect{-50, -50, -10, -10}, 0), Rect{});
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Every shipped skin loads completely and paints, and the render command
+// answers bad requests with a clear error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "item/render/render.h"
+#include "item/skin/model.h"
+#include "platform/canvas.h"
+#include "platform/linux/canvas_tools.h"
+#include "platform/linux/linux.h"
+#include "render_pipeline.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The resolution each shipped skin is made for.
+const std::map<std::string, int> kSkinDpi = {{"default", 96}, {"status", 96}, {"vga", 192}};
+
+class ShippedSkinTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    SystemTime now;
+    now.year = 2024;
+    now.month = 3;
+    now.day = 13;
+    now.hour = 9;
+    now.minute = 41;
+    linux_backend::SetClockStart(now, false);
+    linux_backend::SetRegistryFile(std::string(TESSEL_TEST_DATA) + "/busy.reg");
+    linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
+  }
+  void TearDown() override {
+    FinishItem();
+    linux_backend::SetRegistryFile("");
+    linux_backend::SetItemFolder("");
+    linux_backend::UseHostClock();
+    linux_backend::SetScreenDpi(96);
+  }
+};
+
+TEST(ShippedSkins, EveryFolderIsKnown) {
+  for (const auto& entry : fs::directory_iterator(fs::path(TESSEL_SOURCE_ROOT) / "skins"))
+    if (entry.is_directory()) {
+      EXPECT_TRUE(kSkinDpi.count(entry.path().filename().string())) << entry.path();
+    }
+}
+
+TEST_P(ShippedSkinTest, LoadsCompletelyAndPaints) {
+  const int dpi = kSkinDpi.at(GetParam());
+  const int width = 240 * dpi / 96;
+  linux_backend::SetScreenDpi(dpi);
+  std::string error;
+  ASSERT_TRUE(StartItem(GetParam(), error)) << error;
+  ASSERT_FALSE(g_skin.rows.empty());
+
+  for (std::size_t i = 0; i < g_skin.items.size(); ++i) {
+    const Item& item = g_skin.items[i];
+    SCOPED_TRACE("item " + std::to_string(i));
+    if (item.type == kItemImage) {
+      ASSERT_GE(item.picture_index, 0) << "picture not found";
+      EXPECT_NE(g_skin.pictures[item.picture_index].bitmap, nullptr) << "picture not decoded";
+    }
+    if (item.type == kItemLink) {
+      EXPECT_GE(item.icon_index, 0) << "link target not found";
+    }
+    if (item.type == kItemText || item.type == kItemMeter) {
+      EXPECT_EQ(item.display_text.find(u'['), std::u16string::npos) << "a field the item does not know";
+    }
+    // Laid out inside the screen and inside its own row.
+    const Row& row = g_skin.rows[g_skin.pages[item.page].row];
+    EXPECT_GE(item.left, 0);
+    EXPECT_LE(item.left + item.width, width);
+    EXPECT_GE(item.top, 0);
+    EXPECT_LE(item.top + item.height, row.height);
+  }
+
+  TodayBackground background;
+  CanvasHandle canvas = PaintItem(width, background);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(platform::CanvasWidth(canvas), width);
+  EXPECT_EQ(platform::CanvasHeight(canvas), TotalHeight());
+  EXPECT_EQ(linux_backend::CanvasPixel(canvas, 0, 0), kTodayTop);  // the skins leave the edge free
+  platform::DestroyCanvas(canvas);
+
+  background.selected = true;
+  canvas = PaintItem(width, background);
+  EXPECT_EQ(linux_backend::CanvasPixel(canvas, 0, TotalHeight() / 2), background.highlight);
+  platform::DestroyCanvas(canvas);
+
+  canvas = PaintSheet(width, background);
+  ASSERT_NE(canvas, nullptr);
+  int columns = 1;
+  for (std::size_t r = 0; r < g_skin.rows.size(); ++r) columns = std::max(columns, CountRowPages(static_cast<int>(r)));
+  EXPECT_GE(platform::CanvasWidth(canvas), columns * width);
+  platform::DestroyCanvas(canvas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkinTest, ::testing::Values("default", "status", "vga"));
+
+TEST_F(ShippedSkinTest, StateEventsLightTheStatusIcons) {
+  std::string error;
+  ASSERT_TRUE(StartItem("status", error)) << error;
+  auto visible = [](int id) {
+    for (const Item& item : g_skin.items)
+      if (item.id == id) return item.visible != 0;
+    return false;
+  };
+  // The busy device: unread SMS, both radios on, an alarm set.
+  EXPECT_TRUE(visible(7));
+  EXPECT_TRUE(visible(8));
+  EXPECT_FALSE(visible(9));
+  EXPECT_TRUE(visible(10));
+  EXPECT_TRUE(visible(11));
+  EXPECT_TRUE(visible(12));
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+
+CommandResult RunRender(const std::string& args) {
+  const std::string base = ::testing::TempDir() + "/render-" + std::to_string(getpid());
+  const std::string command = std::string("'") + TESSEL2_PROGRAM + "' render " + args + " >'" + base +
+                              ".out' 2>'" + base + ".err'";
+  CommandResult run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::stringstream out, err;
+  out << std::ifstream(base + ".out").rdbuf();
+  err << std::ifstream(base + ".err").rdbuf();
+  run.out = out.str();
+  run.err = err.str();
+  fs::remove(base + ".out");
+  fs::remove(base + ".err");
+  return run;
+}
+
+TEST(RenderCommand, WritesThePicture) {
+  const std::string png = ::testing::TempDir() + "/render-" + std::to_string(getpid()) + ".png";
+  const std::string items = std::string(" --item-dir '") + TESSEL_SOURCE_ROOT + "' --now 2024-03-13T09:41:00 -o '" + png + "' ";
+  struct Case {
+    std::string args;
+    int width;
+  } cases[] = {{"default", 240}, {"--dpi 192 vga", 480}, {"--screen 480x640 vga", 480},
+               {"--sheet --selected status", 240 + 2 * 6}, {std::string(TESSEL_SOURCE_ROOT) + "/skins/default", 240}};
+  for (const Case& c : cases) {
+    const CommandResult run = RunRender(items + c.args);
+    ASSERT_EQ(run.status, 0) << c.args << ": " << run.err;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << c.args;
+    EXPECT_EQ(cairo_image_surface_get_width(s), c.width) << c.args;
+    cairo_surface_destroy(s);
+    fs::remove(png);
+  }
+}
+
+TEST(RenderCommand, ClearErrors) {
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"no-such-skin", "no skin \"no-such-skin\""},
+      {"/tmp/no/such/folder", "no skin.xml"},
+      {"-o /no/such/folder/x.png default", "cannot write /no/such/folder/x.png"},
+      {"--dpi many default", "--dpi"},
+      {"--screen 240 default", "--screen"},
+      {"--now 2024-02-30T10:00:00 default", "--now"},
+      {"--registry /no/such.reg default", "--registry"},
+      {"--watermark /no/such.png default", "--watermark"},
+      {"--bogus default", "unknown argument \"--bogus\""},
+      {"", "no SKIN"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult run = RunRender(std::string("--item-dir '") + TESSEL_SOURCE_ROOT + "' " + c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("tessel2 render: ", 0), 0u) << run.err;
+  }
+}
+
+}  // namespace
