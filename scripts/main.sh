@@ -5,5 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" main
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
 mkdir -p "$root/out"
-"$root/build/apps/tessel2" dump "$root/skins/default" > "$root/out/default.json"
-echo "Wrote $root/out/default.json"
+"$root/build/apps/tessel2" render default --item-dir "$root" -o "$root/out/default.png"
+echo "The default skin is rendered to $root/out/default.png"
