@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" test
 jobs=$(nproc)
 
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DTESSEL_TESTS=ON -DTESSEL_BENCH=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 # The Windows libraries under Wine, and their pixels against the desktop render.
