@@ -29,6 +29,8 @@ bool RegGetQword(RegistryKey* key, std::u16string_view name, std::uint64_t& out)
 // Writers; false when the value could not be stored (nothing is lost then).
 bool RegSetString(RegistryKey* key, std::u16string_view name, std::u16string_view text);
 bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value);
+// An eight-byte number, stored as the 64-bit type that RegGetQword reads.
+bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value);
 // Deletes a subkey (and what it holds) of an open key; false when absent.
 bool RegDeleteSubkey(RegistryKey* key, std::u16string_view subkey);
 

@@ -1,21 +1,14 @@
 // The panel's values in the registry, at the keys the item's samplers read.
 #include "run/device_values.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
-#include <vector>
 
 #include "item/text.h"
 #include "platform/clock.h"
 #include "platform/figures.h"
 #include "platform/linux/linux.h"
-#include "platform/linux/regfile.h"
 #include "platform/registry.h"
 
 namespace {
@@ -89,51 +82,12 @@ bool WriteStrings(RegRoot root, std::u16string_view path,
   return ok;
 }
 
-// The registry seam writes strings and 32-bit numbers only; the alarm time
-// is an eight-byte value, so it is edited into the file the same way the
-// backend does: the whole file rewritten beside it and renamed over it.
 bool WriteQword(RegRoot root, std::u16string_view path, std::u16string_view name, std::uint64_t value,
                 std::string& error) {
-  {
-    Key key(root, path, true);  // makes the file and the key, and checks the file reads
-    if (key.get() == nullptr) {
-      error = WriteProblem();
-      return false;
-    }
-  }
-  std::string file = linux_backend::RegistryFile();
-  if (char* real = realpath(file.c_str(), nullptr)) {  // a link keeps pointing at its file
-    file = real;
-    std::free(real);
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  regfile::Document doc = regfile::Parse(bytes.str());
-  if (!doc.problems.empty()) {
-    error = WriteProblem();
-    return false;
-  }
-  std::vector<std::uint8_t> data;
-  for (int b = 0; b < 8; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
-  regfile::SetValue(doc, root == RegRoot::current_user ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE",
-                    path, name, regfile::kQword, data);
-  const std::string temp = file + ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << regfile::Serialize(doc);
-    if (!out.flush()) {
-      error = "cannot write " + temp;
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
-    error = "cannot replace " + file;
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  Key key(root, path, true);
+  const bool ok = key.get() != nullptr && platform::RegSetQword(key.get(), name, value);
+  if (!ok) error = WriteProblem();
+  return ok;
 }
 
 std::u16string Decimal(std::uint64_t v) { return Utf8ToUtf16(std::to_string(v)); }

@@ -130,6 +130,10 @@ bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value
   return SetValue(key, name, value);
 }
 
+bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value) {
+  return SetValue(key, name, value);
+}
+
 bool RegDeleteSubkey(RegistryKey* key, std::u16string_view subkey) {
   if (key == nullptr || g_registry.read_only) return false;
   const std::u16string sub = KeyPath(subkey);

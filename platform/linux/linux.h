@@ -44,6 +44,11 @@ struct RegistryProblem {
 // absent.
 std::vector<RegistryProblem> RegistryProblems();
 
+// Why the last OpenWithDefaultApp that failed could not start anything
+// ("no application opens /x/y.abc", or GIO's own reason), for a status line;
+// empty when none failed since the last call, which clears it.
+std::string TakeLaunchProblem();
+
 // From now on the local time is `start`, then running on with the monotonic
 // clock when `running`, else frozen.
 void SetClockStart(const SystemTime& start, bool running);

@@ -322,6 +322,16 @@ bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value
   });
 }
 
+bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value) {
+  if (!key) return false;
+  std::vector<std::uint8_t> data;
+  for (int b = 0; b < 8; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  return Change([&](regfile::Document& doc) {
+    regfile::SetValue(doc, RootName(key->root), key->path, name, regfile::kQword, data);
+    return true;
+  });
+}
+
 bool RegDeleteSubkey(RegistryKey* key, std::u16string_view subkey) {
   if (!key || Trimmed(subkey).empty()) return false;
   const std::u16string path = FullPath(key, subkey);

@@ -121,6 +121,13 @@ bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value
                         sizeof v) == ERROR_SUCCESS;
 }
 
+bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value) {
+  if (!key || !win32_backend::UsablePath(name)) return false;
+  const std::wstring n = Wide(name);
+  return RegSetValueExW(Handle(key), n.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof value) == ERROR_SUCCESS;
+}
+
 bool RegDeleteSubkey(RegistryKey* key, std::u16string_view subkey) {
   if (!key || subkey.empty() || !win32_backend::UsablePath(subkey)) return false;
   const std::wstring s = Wide(subkey);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tessel2 run under a private X server: a long press opens the skin menu as
 # a real popup, choosing the other skin stores it in the registry file and
-# the screen shows the new skin.
+# the screen shows the new skin; a tap whose file nothing opens says so on
+# the status line.
 #   run_emulator_test.sh TESSEL2 DATA_DIR   (KEEP_E2E=1 keeps the work folder)
 set -euo pipefail
 
@@ -17,6 +18,8 @@ if [ "${1:-}" != "--inside" ]; then
   work=$(mktemp -d)
   trap '[ -n "${KEEP_E2E:-}" ] || rm -rf "$work"' EXIT
   cp -r "$data/skins" "$work/"
+  # The blue skin's tap opens this; no application takes its type.
+  printf '\0\1\2\377' > "$work/skins/blue/blob.tessel-unknown"
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Orvik\\Tessel2]\r\n"skin"="red"\r\n' \
     > "$work/registry.reg"
   # xvfb-run stops its server when the inner script ends.
@@ -80,6 +83,11 @@ screen_shot "$work/after.png"
 differ=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
 [ "${differ%% *}" -gt 1000 ] || fail "the screen did not change ($differ pixels)"
 grep -q 'menu: chose "blue"' "$work/out.txt" || fail "the emulator did not report the choice"
+
+xdotool mousemove 120 45 click 1
+wait_for 50 grep -q "no application opens .*/skins/blue/blob.tessel-unknown" "$work/out.txt" ||
+  fail "the failed launch was not reported"
+kill -0 "$pid" || fail "the emulator did not survive the failed launch"
 stop
 grep -q CRITICAL "$work/out.txt" && fail "GLib or GTK reported a critical error"
 # Under the sanitizers: memory errors fail; GTK's own leaks at exit do not.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "item/text.h"
 #include "platform/shell.h"
 #include "temp_folder.h"
@@ -48,6 +50,7 @@ TEST_F(LaunchTest, OpensWithTheTypesHandlerWithoutWaiting) {
   WriteWhole(dir_ + "/device/My Documents/note & 'x'.txt", "hello");
 
   ASSERT_TRUE(platform::OpenWithDefaultApp(u"\\My Documents\\note & 'x'.txt"));
+  EXPECT_EQ(linux_backend::TakeLaunchProblem(), "");
   // The handler takes a second; the call came back before it finished.
   EXPECT_FALSE(std::filesystem::exists(marker));
   for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
@@ -55,10 +58,20 @@ TEST_F(LaunchTest, OpensWithTheTypesHandlerWithoutWaiting) {
   EXPECT_EQ(ReadWhole(marker), dir_ + "/device/My Documents/note & 'x'.txt\n");
 }
 
-TEST_F(LaunchTest, FalseWhenNothingCanOpenIt) {
+TEST_F(LaunchTest, FalseWithTheReasonWhenNothingCanOpenIt) {
   WriteWhole(dir_ + "/device/blob.tessel-unknown", std::string("\x00\x01\x02\xff", 4));
-  EXPECT_FALSE(platform::OpenWithDefaultApp(u"\\blob.tessel-unknown"));
-  EXPECT_FALSE(platform::OpenWithDefaultApp(u"\\does not exist.txt"));
+  struct Case {
+    std::u16string path;
+    std::string reason;
+  } cases[] = {
+      {u"\\blob.tessel-unknown", "no application opens " + dir_ + "/device/blob.tessel-unknown"},
+      {u"\\does not exist.txt", "cannot open " + dir_ + "/device/does not exist.txt: No such file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(platform::OpenWithDefaultApp(c.path)) << Utf16ToUtf8(c.path);
+    EXPECT_THAT(linux_backend::TakeLaunchProblem(), ::testing::StartsWith(c.reason));
+    EXPECT_EQ(linux_backend::TakeLaunchProblem(), "");  // taken once
+  }
 }
 
 }  // namespace

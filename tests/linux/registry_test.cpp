@@ -35,6 +35,7 @@ TEST_F(RegistryTest, WritesCreateTheFileAndReadBack) {
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(platform::RegSetString(k, u"skin", u"Blue Ünïcode"));
   EXPECT_TRUE(platform::RegSetDword(k, u"count", 7));
+  EXPECT_TRUE(platform::RegSetQword(k, u"next", 0x019db1ded53e8000u));
   platform::RegCloseKey(k);
 
   k = platform::RegOpenKey(RegRoot::current_user, u"SOFTWARE\\orvik\\TESSEL2");
@@ -46,9 +47,14 @@ TEST_F(RegistryTest, WritesCreateTheFileAndReadBack) {
   EXPECT_FALSE(platform::RegGetString(k, u"skin", s, 5));  // longer than asked for
   EXPECT_TRUE(platform::RegGetDword(k, u"count", d));
   EXPECT_EQ(d, 7u);
-  // Typed: a number is no string and a string no number.
+  std::uint64_t q = 0;
+  EXPECT_TRUE(platform::RegGetQword(k, u"Next", q));
+  EXPECT_EQ(q, 0x019db1ded53e8000u);
+  // Typed: a number is no string and a string no number, and the sizes differ.
   EXPECT_FALSE(platform::RegGetString(k, u"count", s));
   EXPECT_FALSE(platform::RegGetDword(k, u"skin", d));
+  EXPECT_FALSE(platform::RegGetDword(k, u"next", d));
+  EXPECT_FALSE(platform::RegGetQword(k, u"count", q));
   EXPECT_FALSE(platform::RegGetString(k, u"missing", s));
   platform::RegCloseKey(k);
   // The other hive is another tree.
@@ -57,6 +63,8 @@ TEST_F(RegistryTest, WritesCreateTheFileAndReadBack) {
   const std::string text = ReadWhole(registry_);
   EXPECT_TRUE(text.starts_with(kHeader)) << text;
   EXPECT_NE(text.find("\"skin\"=\"Blue Ünïcode\"\n"), std::string::npos) << text;
+  // Least significant byte first, as the registry editor writes a 64-bit value.
+  EXPECT_NE(text.find("\"next\"=hex(b):00,80,3e,d5,de,b1,9d,01\n"), std::string::npos) << text;
 }
 
 TEST_F(RegistryTest, ReadsTypedValuesWrittenByHand) {

@@ -5,6 +5,7 @@
 #include "item/state/device_state.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
+#include "platform/registry.h"
 #include "tests/state/fixture.h"
 
 using platform::RegRoot;
@@ -173,8 +174,11 @@ TEST_F(SamplerTest, AlarmSetByAnyOfTheThreeClocks) {
   EXPECT_EQ(Ran(), Names{u"alarm_on"});
   EXPECT_FALSE(SampleSystemState());  // same "Next": no change
 
+  // Written through the registry seam, as the emulator's panel does.
   ASSERT_TRUE(platform::SystemTimeToTicks(fake::MakeTime(2024, 3, 17, 7, 0), ticks));
-  fake::PutQword(HKCU, u"System\\State\\Shell\\Alarms", u"Next", ticks);
+  platform::RegistryKey* alarms = platform::RegOpenKey(HKCU, u"System\\State\\Shell\\Alarms");
+  EXPECT_TRUE(platform::RegSetQword(alarms, u"NEXT", ticks));
+  platform::RegCloseKey(alarms);
   EXPECT_TRUE(SampleSystemState());
   EXPECT_EQ(g_device.alarm_text, u"07:00");
   EXPECT_EQ(Ran(), Names{u"alarm_on"});

@@ -67,7 +67,15 @@ TEST_CASE(RegistryCreatesOpensAndStoresStringsWithTheirTerminator) {
   EXPECT(platform::RegSetDword(key, u"n", 42));
   std::uint32_t n = 0;
   EXPECT(platform::RegGetDword(key, u"n", n) && n == 42);
+  const std::uint64_t big = 0x0123456789ABCDEFull;
+  EXPECT(platform::RegSetQword(key, u"q", big));
+  std::uint64_t q = 0;
+  EXPECT(platform::RegGetQword(key, u"q", q) && q == big);
   platform::RegCloseKey(key);
+  RegGetValueW(HKEY_CURRENT_USER, (std::wstring(kTestKeyW) + L"\\a\\b").c_str(), L"q", RRF_RT_ANY,
+               &type, nullptr, &size);
+  EXPECT_EQ(type, DWORD(REG_QWORD));
+  EXPECT_EQ(size, DWORD(8));
 }
 
 TEST_CASE(RegistryReadsOnlyValuesOfTheRightKindAndSize) {
