@@ -174,8 +174,21 @@ void ReportSkinInUse() {
     ReportStatus("skin \"" + Utf16ToUtf8(name) + "\"");
 }
 
+// A launch that could not start would otherwise go unnoticed.
+void ReportLaunchProblem() {
+  if (const std::string why = linux_backend::TakeLaunchProblem(); !why.empty()) ReportStatus(why);
+}
+
+// After the item handled a tap (a tap-and-hold delivers the release inside
+// the press), and so after any launch the tap started.
+void OnItemEventAfter(GtkWidget*, GdkEvent* e, gpointer) {
+  if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) ReportLaunchProblem();
+}
+
 gboolean OnWatchTick(gpointer) {
   for (const std::string& note : linux_backend::TakeShellNotes()) ReportStatus(note);
+  // Launches of state events happen in the item's own timer.
+  ReportLaunchProblem();
   if (g_emulator.item != nullptr && g_host.skin_name != g_emulator.watched_skin) {
     WatchCurrentSkin();
     ReportSkinInUse();
@@ -192,7 +205,9 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer) {
   // Keys belong to the panel while one of its fields has the focus.
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
   if (focus != nullptr && focus != linux_backend::WindowWidget(g_emulator.screen)) return FALSE;
-  return linux_backend::TodayKey(g_emulator.screen, e->keyval) ? TRUE : FALSE;
+  const bool handled = linux_backend::TodayKey(g_emulator.screen, e->keyval);
+  ReportLaunchProblem();  // the action key of a selected item launches
+  return handled ? TRUE : FALSE;
 }
 
 gboolean OnQuitSignal(gpointer) {
@@ -272,6 +287,8 @@ int RunEmulator(const RunOptions& o) {
   gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen));
   ReportStatus("registry " + linux_backend::RegistryFile() + ", items " + linux_backend::ItemFolder());
   if (g_emulator.item != nullptr) {
+    if (GtkWidget* widget = linux_backend::WindowWidget(g_emulator.item))
+      g_signal_connect(widget, "event-after", G_CALLBACK(OnItemEventAfter), nullptr);
     WatchCurrentSkin();
     ReportSkinInUse();
   }
