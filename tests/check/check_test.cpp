@@ -1,0 +1,372 @@
+// The skin checker over small skins: one table per family of findings, each
+// case a skin, the finding's code and where it must point.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake.h"
+#include "tools/check/check.h"
+
+namespace {
+
+using check::Diagnostic;
+using check::Severity;
+
+constexpr char16_t kFolder[] = u"\\skins\\t";
+
+std::string Gif(int w, int h) {
+  std::string b = "GIF89a";
+  b += static_cast<char>(w & 0xFF);
+  b += static_cast<char>(w >> 8);
+  b += static_cast<char>(h & 0xFF);
+  b += static_cast<char>(h >> 8);
+  return b;
+}
+
+std::string Listing(const std::vector<Diagnostic>& ds) {
+  std::string out;
+  for (const Diagnostic& d : ds) out += "\n  " + check::FormatText(d);
+  return out.empty() ? " (none)" : out;
+}
+
+// A skin with one row of one page around `items` (which start on line 2).
+std::string InPage(const std::string& items) {
+  return "<main><row height=\"40\"><page>\n" + items + "\n</page></row></main>\n";
+}
+
+struct Case {
+  const char* what;
+  std::string skin;
+  const char* code;  // expected at line:column, with severity
+  int line;
+  int column;
+  Severity severity;
+};
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    fake::SetIconSizes(32, 32, 16, 16);
+    fake::AddFile(u"\\skins\\t\\clock.gif", Gif(20, 20));
+    fake::AddFile(u"\\skins\\t\\big.gif", Gif(100, 100));
+    fake::AddFile(u"\\skins\\t\\bad.png", "no picture in here");
+    fake::AddFile(u"\\skins\\t\\tool.exe", "MZ");
+    fake::AddFile(u"\\skins\\t\\notes.txt", "notes");
+  }
+
+  static std::vector<Diagnostic> Run(const std::string& skin, check::CheckOptions options = {}) {
+    return check::CheckSkinBytes(skin, "skin.xml", kFolder, options);
+  }
+
+  static void Expect(const Case& c) {
+    const std::vector<Diagnostic> ds = Run(c.skin);
+    bool found = false;
+    for (const Diagnostic& d : ds)
+      found = found || (d.code == c.code && d.line == c.line && d.column == c.column &&
+                        d.severity == c.severity);
+    EXPECT_TRUE(found) << c.what << ": expected " << check::SeverityName(c.severity) << " [" << c.code
+                       << "] at " << c.line << ":" << c.column << "; got" << Listing(ds);
+    for (const Diagnostic& d : ds)
+      EXPECT_NE(d.code, check::kInternalCode) << c.what << Listing(ds);
+  }
+};
+
+// A skin that uses every element as meant gives no finding at all: each
+// family below must keep quiet about sound input.
+TEST_F(CheckTest, SoundSkinGivesNothing) {
+  const std::string skin = R"(<?xml version="1.0" encoding="utf-8"?>
+<main font="Tahoma" size="9" color="#E0E0E0" style="bold cleartype" format_time="HH:mm"
+      phone_off="No service">
+  <row id="1" height="40" returntime="30">
+    <page id="10">
+      <item id="2" left="2" top="2" width="120" height="20" align="center"
+            bgcolor="#202020" selcolor="#404040">[time] [date|ddd d MMM] &#91;[battery]&#93;</item>
+      <item id="3" type="link" left="130" top="2" icon="small">tool.exe</item>
+      <item id="4" type="image" left="170" top="2" visible="0">clock.gif</item>
+      <item id="5" type="image" left="200" top="2">Clock.GIF</item>
+      <item id="6" left="0" top="22" width="240" height="16" onclick="notes.txt">[card|free|\SD Card] [ram|%free]</item>
+    </page>
+    <page id="11">
+      <item id="7" type="calendar" left="0" top="0" width="240" height="40" color_today="#00FF00" weeks="3" />
+    </page>
+  </row>
+  <row height="10">
+    <page>
+      <item id="8" type="meter" left="0" top="2" width="200" height="6" color="#00C000">[battery]</item>
+    </page>
+  </row>
+  <event type="unread_sms">
+    <item id="4">show</item>
+  </event>
+  <event type="ondblclick">
+    <item id="3">notes.txt</item>
+  </event>
+</main>
+)";
+  const std::vector<Diagnostic> ds = Run(skin);
+  // The two image items name one picture in two letter cases: a note, and
+  // the only finding.
+  ASSERT_EQ(ds.size(), 1u) << Listing(ds);
+  EXPECT_EQ(ds[0].code, "picture-case");
+  EXPECT_EQ(ds[0].severity, Severity::note);
+  EXPECT_EQ(ds[0].line, 10);
+}
+
+TEST_F(CheckTest, LineBreaksCommentsAndNames) {
+  const Case cases[] = {
+      {"a line break glues the element name to its first attribute",
+       "<main><row><page><item\ntype=\"link\" id=\"1\">x</item></page></row></main>", "joined-lines", 2, 1,
+       Severity::error},
+      {"a line break glues two words of a text",
+       "<main><row><page><item>Hello\nworld</item></page></row></main>", "joined-lines", 2, 1,
+       Severity::warning},
+      {"carriage returns alone end no line for the reader",
+       "<main>\r<row><page><item>x</item></page></row></main>", "carriage-return", 1, 7, Severity::warning},
+      {"tags inside <!-- --> are read",
+       "<main><row><page>\n<!-- old\n<item>a</item>\n<item>b</item> -->\n</page></row></main>",
+       "commented-out", 4, 1, Severity::warning},
+      {"a misspelt element", "<main><row><page><itme>x</itme></page></row></main>", "unknown-element", 1,
+       19, Severity::warning},
+      {"a self-closing element without a blank",
+       "<main><row><page><item/></page></row></main>", "unknown-element", 1, 19, Severity::warning},
+      {"a blank after <", "<main><row><page>< item>x</item></page></row></main>", "unknown-element", 1,
+       18, Severity::warning},
+      {"text between tags", "<main><row><page>Hello<item>x</item></page></row></main>", "stray-text", 1,
+       18, Severity::warning},
+      {"text after a self-closing item",
+       "<main><row><page><item type=\"link\" />tool.exe</page></row></main>", "stray-text", 1, 38,
+       Severity::warning},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(CheckTest, AttributesTheReaderMissesOrDoesNotKnow) {
+  const Case cases[] = {
+      {"no blank after a quoted value", InPage("<item a=\"1\"type=\"link\">x</item>"), "unseen-attribute", 2,
+       12, Severity::error},
+      {"swallowed by an unquoted value", InPage("<item id=3type=\"link\">x</item>"), "unseen-attribute", 2,
+       11, Severity::error},
+      {"glued by a line break", InPage("<item id=\"1\"\ntype=\"link\">x</item>"), "unseen-attribute", 3, 1,
+       Severity::error},
+      {"a word without '=' takes the next value", InPage("<item hidden id=\"3\">x</item>"),
+       "missing-equals", 2, 14, Severity::error},
+      {"a misspelt attribute", InPage("<item colour=\"#FFFFFF\">x</item>"), "unknown-attribute", 2, 7,
+       Severity::warning},
+      {"double taps have no attribute", InPage("<item ondblclick=\"tool.exe\">x</item>"),
+       "unknown-attribute", 2, 7, Severity::warning},
+      {"the first of two wins", InPage("<item id=\"1\" id=\"2\">x</item>"), "duplicate-attribute", 2, 14,
+       Severity::warning},
+      {"an attribute of another kind", InPage("<item icon=\"small\">x</item>"), "no-effect", 2, 7,
+       Severity::note},
+      {"a '>' inside a value ends the tag", "<main phone_off=\"<none>\"><row><page></page></row></main>",
+       "unclosed-quote", 1, 17, Severity::warning},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(CheckTest, ValuesReadOtherwise) {
+  const Case cases[] = {
+      {"item type", InPage("<item type=\"picture\">x</item>"), "unknown-word", 2, 13, Severity::warning},
+      {"align", InPage("<item align=\"middle\">x</item>"), "unknown-word", 2, 14, Severity::warning},
+      {"valign", InPage("<item type=\"image\" valign=\"middle\">clock.gif</item>"), "unknown-word", 2, 28,
+       Severity::warning},
+      {"icon in capitals", InPage("<item type=\"link\" icon=\"Small\">tool.exe</item>"), "icon-case", 2, 25,
+       Severity::warning},
+      {"visible no", InPage("<item visible=\"no\">x</item>"), "visible-word", 2, 16, Severity::warning},
+      {"style word", InPage("<item style=\"bold heavy\">x</item>"), "unknown-word", 2, 19,
+       Severity::warning},
+      {"a style drops ClearType", InPage("<item style=\"bold\">x</item>"), "style-cleartype", 2, 14,
+       Severity::note},
+      {"no digits", InPage("<item left=\"abc\">x</item>"), "not-a-number", 2, 13, Severity::warning},
+      {"a unit", InPage("<item left=\"12px\">x</item>"), "number-suffix", 2, 13, Severity::note},
+      {"a fraction", InPage("<item left=\"1.5\">x</item>"), "number-suffix", 2, 13, Severity::warning},
+      {"beyond 16 bits", InPage("<item id=\"40000\">x</item>"), "out-of-range", 2, 11, Severity::warning},
+      {"a negative id", InPage("<item id=\"-5\">x</item>"), "negative-id", 2, 11, Severity::warning},
+      {"a colour name", InPage("<item color=\"red\">x</item>"), "bad-colour", 2, 14, Severity::warning},
+      {"five digits", InPage("<item color=\"#12345\">x</item>"), "bad-colour", 2, 14, Severity::warning},
+      {"not hexadecimal", InPage("<item color=\"#GG0000\">x</item>"), "bad-colour", 2, 14,
+       Severity::warning},
+      {"one digit per component", InPage("<item color=\"#F00\">x</item>"), "short-colour", 2, 14,
+       Severity::warning},
+      {"calendar weeks", InPage("<item type=\"calendar\" weeks=\"5\"/>"), "calendar-weeks", 2, 30,
+       Severity::warning},
+      {"a face name past 31 characters",
+       InPage("<item font=\"" + std::string(40, 'F') + "\">x</item>"), "cut-text", 2, 44, Severity::note},
+  };
+  for (const Case& c : cases) Expect(c);
+
+  // Values that read as written give nothing.
+  for (const char* sound : {"<item color=\"#000\">x</item>", "<item color=\"#FF8000\">x</item>",
+                            "<item color=\"#FFFF8000\">x</item>", "<item left=\"230\" width=\"10\">x</item>",
+                            "<item type=\"LINK\" icon=\"small\">tool.exe</item>", "<item visible=\"1\">x</item>",
+                            "<item style=\"Bold ClearType\" align=\"Right\">x</item>"}) {
+    std::vector<Diagnostic> ds = Run(InPage(sound));
+    EXPECT_TRUE(ds.empty()) << sound << Listing(ds);
+  }
+}
+
+TEST_F(CheckTest, Structure) {
+  const Case cases[] = {
+      {"no main", "<row><page><item>x</item></page></row>", "no-main", 1, 1, Severity::error},
+      {"after </main>", "<main></main>\n<row><page><item>x</item></page></row>", "outside-main", 2, 1,
+       Severity::error},
+      {"before <main>", "<row><page><item>x</item></page></row>\n<main></main>", "outside-main", 1, 1,
+       Severity::error},
+      {"</main> first", "</main><row><page><item>x</item></page></row>", "close-before-main", 1, 1,
+       Severity::warning},
+      {"a second main", "<main><row><page></page></row>\n<main font=\"x\">\n<row></row></main>",
+       "second-main", 2, 1, Severity::warning},
+      {"after a second main", "<main><row><page></page></row>\n<main font=\"x\">\n<row></row></main>",
+       "outside-main", 3, 1, Severity::error},
+      {"</row> with a page open",
+       "<main><row height=\"20\"><page><item>a</item></row>\n"
+       "<row height=\"20\"><page><item>b</item></page></row></main>",
+       "row-closes-page", 1, 44, Severity::warning},
+      {"the next row's page",
+       "<main><row height=\"20\"><page><item>a</item></row>\n"
+       "<row height=\"20\"><page><item>b</item></page></row></main>",
+       "page-still-open", 2, 18, Severity::error},
+      {"an item outside a page", "<main><row><item>x</item></row></main>", "item-outside-page", 1, 12,
+       Severity::error},
+      {"a row inside a row", "<main><row><row></row></row></main>", "nested-row", 1, 12, Severity::error},
+      {"an event inside a page",
+       "<main><row><page><event type=\"no_sms\"><item id=\"1\">show</item></event></page></row></main>",
+       "event-in-page", 1, 18, Severity::warning},
+      {"an event inside an event",
+       "<main><event type=\"no_sms\"><event type=\"bt_on\"><item>x</item></event></main>", "nested-event",
+       1, 28, Severity::warning},
+      {"an unknown event type",
+       "<main><event type=\"sms_unread\"><item id=\"1\">show</item></event></main>",
+       "unknown-event-type", 1, 20, Severity::error},
+      {"an event left open takes page items",
+       "<main><event type=\"no_sms\"><item id=\"1\">hide</item>\n"
+       "<row><page><item id=\"1\">x</item></page></row></event></main>",
+       "event-not-closed", 2, 12, Severity::warning},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(CheckTest, FilesAndActions) {
+  const Case cases[] = {
+      {"a picture that is not there", InPage("<item type=\"image\">nothere.gif</item>"), "missing-file", 2, 20,
+       Severity::error},
+      {"a picture name with the indentation in it", InPage("<item type=\"image\">\n  clock.gif\n</item>"),
+       "missing-file", 3, 1, Severity::error},
+      {"a picture that does not decode", InPage("<item type=\"image\">bad.png</item>"), "bad-picture", 2, 20,
+       Severity::error},
+      {"a link target that is not there", InPage("<item type=\"link\">nope.exe</item>"), "missing-file", 2,
+       19, Severity::error},
+      {"a device path", InPage("<item type=\"link\">\\Windows\\calc.exe</item>"), "device-path", 2, 19,
+       Severity::note},
+      {"show with a blank", InPage("<item id=\"1\" onclick=\" show\">x</item>"), "spaced-action", 2, 23,
+       Severity::warning},
+      {"an action with arguments", InPage("<item id=\"1\" onclick=\"tool.exe -x\">x</item>"),
+       "missing-target", 2, 23, Severity::warning},
+      {"an id that no item has",
+       "<main><row><page><item id=\"1\">x</item></page></row>\n"
+       "<event type=\"no_sms\"><item id=\"9\">hide</item></event></main>",
+       "no-such-id", 2, 35, Severity::warning},
+      {"a row's onclick and no item with its id",
+       "<main><row id=\"5\" onclick=\"tool.exe\"><page><item id=\"1\">x</item></page></row></main>",
+       "no-such-id", 1, 28, Severity::warning},
+      {"taps stop at id -1", InPage("<item id=\"-1\" onclick=\"hide\">x</item>"), "negative-id", 2, 1,
+       Severity::warning},
+      {"show and hide reach the first of two items",
+       "<main><row><page><item id=\"1\" onclick=\"hide\">x</item>\n<item id=\"1\">y</item></page></row></main>",
+       "shared-id", 1, 40, Severity::note},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(CheckTest, Fields) {
+  const Case cases[] = {
+      {"an unknown field", InPage("<item>[foo]</item>"), "unknown-field", 2, 7, Severity::warning},
+      {"blanks inside the brackets", InPage("<item>[ time ]</item>"), "unknown-field", 2, 7,
+       Severity::warning},
+      {"a token never closed", InPage("<item>[time] [date</item>"), "unclosed-field", 2, 14,
+       Severity::warning},
+      {"a figure the field does not know", InPage("<item>[ram|frea]</item>"), "unknown-figure", 2, 7,
+       Severity::warning},
+      {"a card the skin does not watch", InPage("<item>[card|free|\\SD Card] [card|free]</item>"),
+       "unwatched-card", 2, 28, Severity::warning},
+      {"an entity in a text without fields", InPage("<item>a &lt; b</item>"), "entity-not-decoded", 2, 9,
+       Severity::warning},
+      {"an entity that does not exist", InPage("<item>[time] &amp;</item>"), "unknown-entity", 2, 14,
+       Severity::note},
+      {"a field in percent signs", InPage("<item>%time%</item>"), "percent-field", 2, 7, Severity::warning},
+      {"a meter without a leading number", InPage("<item type=\"meter\">Battery [battery]</item>"),
+       "meter-value", 2, 20, Severity::warning},
+      {"a template past 259 characters", InPage("<item>" + std::string(300, 'x') + "</item>"), "cut-text",
+       2, 266, Severity::error},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(CheckTest, Layout) {
+  const Case cases[] = {
+      {"past the row's band",
+       "<main><row height=\"20\"><page>\n<item top=\"10\" height=\"20\">x</item>\n</page></row>"
+       "<row height=\"20\"></row></main>",
+       "outside-row", 2, 1, Severity::warning},
+      {"below the item's bottom", InPage("<item top=\"50\" height=\"10\">x</item>"), "outside-row", 2, 1,
+       Severity::error},
+      {"a picture larger than its row", InPage("<item type=\"image\" top=\"0\">big.gif</item>"),
+       "outside-row", 2, 1, Severity::warning},
+      {"wholly right of the screen", InPage("<item left=\"250\" width=\"10\">x</item>"), "outside-screen", 2,
+       1, Severity::error},
+      {"partly past the screen", InPage("<item left=\"200\" width=\"100\">x</item>"), "outside-screen", 2, 1,
+       Severity::warning},
+      {"a link icon past the screen", InPage("<item type=\"link\" left=\"220\">tool.exe</item>"),
+       "outside-screen", 2, 1, Severity::warning},
+      {"valign on text", InPage("<item valign=\"bottom\" height=\"10\">x</item>"), "text-valign", 2, 1,
+       Severity::warning},
+  };
+  for (const Case& c : cases) Expect(c);
+
+  // The screen size is the author's to give.
+  check::CheckOptions wide;
+  wide.screen_width = 480;
+  EXPECT_TRUE(Run(InPage("<item left=\"200\" width=\"100\">x</item>"), wide).empty());
+}
+
+TEST_F(CheckTest, ReportsInBothFormats) {
+  const std::vector<Diagnostic> ds = Run(InPage("<item color=\"red\">\"a\"</item>"));
+  ASSERT_EQ(ds.size(), 1u) << Listing(ds);
+  EXPECT_EQ(check::FormatText(ds[0]),
+            "skin.xml:2:14: warning: 'red' is not a colour the skin reader knows (write '#RRGGBB'): it "
+            "reads as #000000 [bad-colour]");
+  const nlohmann::json j = nlohmann::json::parse(check::FormatJson(ds));
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0]["file"], "skin.xml");
+  EXPECT_EQ(j[0]["line"], 2);
+  EXPECT_EQ(j[0]["column"], 14);
+  EXPECT_EQ(j[0]["severity"], "warning");
+  EXPECT_EQ(j[0]["code"], "bad-colour");
+  EXPECT_EQ(j[0]["message"], ds[0].message);
+  EXPECT_FALSE(check::HasErrors(ds));
+  EXPECT_TRUE(check::HasErrors(Run("")));
+  // A file name that is not UTF-8 still gives valid JSON.
+  Diagnostic odd = ds[0];
+  odd.file = "sk\xFFin.xml";
+  nlohmann::json parsed;
+  EXPECT_NO_THROW(parsed = nlohmann::json::parse(check::FormatJson({odd})));
+  EXPECT_TRUE(parsed.is_array());
+}
+
+TEST_F(CheckTest, ReadsTheFileAsTheItemDoes) {
+  std::vector<Diagnostic> ds;
+  EXPECT_FALSE(check::CheckSkinFile(u"\\skins\\t\\skin.xml", "skin.xml", kFolder, {}, ds));
+  fake::AddFile(u"\\skins\\t\\skin.xml", "\xEF\xBB\xBF<main><row><page>\r\n<item colour=\"x\">x</item>");
+  ASSERT_TRUE(check::CheckSkinFile(u"\\skins\\t\\skin.xml", "skin.xml", kFolder, {}, ds));
+  ASSERT_EQ(ds.size(), 1u) << Listing(ds);
+  EXPECT_EQ(ds[0].code, "unknown-attribute");
+  EXPECT_EQ(ds[0].line, 2);
+  EXPECT_EQ(ds[0].column, 7);
+}
+
+}  // namespace

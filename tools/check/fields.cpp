@@ -1,0 +1,214 @@
+// Item texts: fields the expansion does not know or cannot fill, tokens
+// that are never closed, entity texts that stay as written, meters that
+// read no number, and texts longer than their fields.
+#include <algorithm>
+#include <map>
+
+#include "item/skin/model.h"
+#include "item/state/fields.h"
+#include "item/text.h"
+#include "tools/check/context.h"
+
+namespace check {
+
+namespace {
+
+const std::vector<std::u16string_view> kFieldNames = {
+    u"time", u"date", u"alarm", u"battery", u"ram", u"rom", u"card",
+    u"calls", u"sms", u"mms", u"emails", u"bt", u"wifi", u"operator"};
+
+const std::vector<std::u16string_view> kFigures = {u"total", u"free", u"%free", u"used", u"name"};
+
+const std::u16string_view kEntities[] = {u"&quot;", u"&#34;", u"&lt;",   u"&#60;", u"&gt;", u"&#62;",
+                                         u"&nbsp;", u"&#160;", u"&#91;", u"&#93;", u"&br;"};
+
+bool IsField(std::u16string_view name) {
+  return std::any_of(kFieldNames.begin(), kFieldNames.end(),
+                     [&](std::u16string_view w) { return EqualsNoCase(name, w); });
+}
+
+struct Token {
+  std::size_t begin = 0;  // the "[" in the template
+  std::u16string_view inner;
+};
+
+// Tokens as the expansion walks them; `unclosed` is the "[" that no "]"
+// follows, or npos.
+std::vector<Token> Tokens(std::u16string_view t, std::size_t& unclosed) {
+  std::vector<Token> out;
+  unclosed = std::u16string_view::npos;
+  for (std::size_t pos = 0;;) {
+    const std::size_t lb = t.find(u'[', pos);
+    if (lb == std::u16string_view::npos) break;
+    const std::size_t rb = t.find(u']', lb);
+    if (rb == std::u16string_view::npos) {
+      unclosed = lb;
+      break;
+    }
+    out.push_back({lb, t.substr(lb + 1, rb - lb - 1)});
+    pos = rb;
+  }
+  return out;
+}
+
+// Every card path that some template names; the pre-scan watches exactly
+// these (and the device's card folder only when there are none).
+std::map<std::u16string, std::u16string> WatchedCards() {
+  std::map<std::u16string, std::u16string> cards;  // as first written, by folded path
+  for (const Item& item : g_skin.items) {
+    if (item.type != kItemText && item.type != kItemMeter) continue;
+    std::size_t unclosed;
+    for (const Token& tok : Tokens(item.text, unclosed))
+      if (EqualsNoCase(FieldPart(tok.inner, 1), u"card")) {
+        std::u16string path = FieldPart(tok.inner, 3);
+        if (!path.empty()) cards.emplace(ToLower(path), path);
+      }
+  }
+  return cards;
+}
+
+std::string Names(const std::map<std::u16string, std::u16string>& cards) {
+  std::string out;
+  for (const auto& [key, written] : cards) out += (out.empty() ? "" : ", ") + Quote(written);
+  return out;
+}
+
+void Template(Context& c, const Item& item, std::size_t base, const std::map<std::u16string, std::u16string>& cards) {
+  const std::u16string_view t = item.text;
+  std::size_t unclosed;
+  const std::vector<Token> tokens = Tokens(t, unclosed);
+  if (unclosed != std::u16string_view::npos)
+    c.Report(base + unclosed, Severity::warning, "unclosed-field",
+             "this '[' is never closed: the rest of the text is shown as written");
+
+  for (const Token& tok : tokens) {
+    const std::u16string name = FieldPart(tok.inner, 1);
+    const std::string shown = Quote(u"[" + std::u16string(tok.inner) + u"]");
+    if (!IsField(name)) {
+      std::string hint;
+      if (IsField(Trim(name)))
+        hint = " (blanks inside the brackets count: write '[" + Utf8(Trim(name)) + "]')";
+      else if (!tok.inner.empty() && tok.inner[0] == u'[')
+        hint = " (the token runs from the first '['; write '&#91;' for a bracket)";
+      else if (std::u16string_view w = NearestWord(name, kFieldNames); !w.empty())
+        hint = " (did you mean " + Quote(w) + "?)";
+      else
+        hint = " (write '&#91;' and '&#93;' for brackets)";
+      c.Report(base + tok.begin, Severity::warning, "unknown-field",
+               shown + " is no field: it is shown as written" + hint);
+      continue;
+    }
+    const bool card = EqualsNoCase(name, u"card");
+    if (card || EqualsNoCase(name, u"ram") || EqualsNoCase(name, u"rom")) {
+      const std::u16string what = FieldPart(tok.inner, 2);
+      const bool known = what.empty() ||
+                         std::any_of(kFigures.begin(), kFigures.end(),
+                                     [&](std::u16string_view w) { return EqualsNoCase(what, w); });
+      if (!known || (!card && EqualsNoCase(what, u"name")))
+        c.Report(base + tok.begin, Severity::warning, "unknown-figure",
+                 Quote(what) + " is no figure of " + shown + " (total, free, %free, used" +
+                     (card ? ", name" : "") + "): the field shows the used share");
+      if (card && FieldPart(tok.inner, 3).empty() && !cards.empty())
+        c.Report(base + tok.begin, Severity::warning, "unwatched-card",
+                 shown + " names no card, so it stands for the device's storage card folder, "
+                 "but this skin watches only " + Names(cards) +
+                     ": unless that is the device's card folder, the field stays as written");
+    }
+  }
+
+  // "%time%" and the like are no fields.
+  for (std::size_t p = t.find(u'%'); p != std::u16string_view::npos; p = t.find(u'%', p + 1)) {
+    const std::size_t q = t.find(u'%', p + 1);
+    if (q == std::u16string_view::npos) break;
+    const std::u16string_view word = t.substr(p + 1, q - p - 1);
+    if (IsField(word)) {
+      c.Report(base + p, Severity::warning, "percent-field",
+               Quote(t.substr(p, q - p + 1)) + " is shown as written: fields are written in square "
+               "brackets, '[" + Utf8(ToLower(word)) + "]'");
+      p = q;
+    }
+  }
+
+  // Entity texts are decoded only in texts that hold a field.
+  for (std::size_t p = t.find(u'&'); p != std::u16string_view::npos; p = t.find(u'&', p + 1)) {
+    std::u16string_view known;
+    for (std::u16string_view e : kEntities)
+      if (t.substr(p, e.size()) == e) known = e;
+    if (!known.empty()) {
+      if (tokens.empty())
+        c.Report(base + p, Severity::warning, "entity-not-decoded",
+                 Quote(known) + " is shown as written: entity texts are decoded only in texts "
+                 "that hold a field");
+      continue;
+    }
+    std::size_t e = p + 1;
+    while (e < t.size() && e - p < 12 &&
+           ((t[e] >= u'a' && t[e] <= u'z') || (t[e] >= u'A' && t[e] <= u'Z') ||
+            (t[e] >= u'0' && t[e] <= u'9') || t[e] == u'#'))
+      ++e;
+    if (e > p + 1 && e < t.size() && t[e] == u';')
+      c.Report(base + p, Severity::note, "unknown-entity",
+               Quote(t.substr(p, e - p + 1)) + " is no entity text of the skin and is shown as "
+               "written ('&' stands for itself)");
+  }
+
+  if (item.type == kItemMeter) {
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == u' ' || (t[i] >= 9 && t[i] <= 13))) ++i;
+    bool number = i < t.size() && ((t[i] >= u'0' && t[i] <= u'9') || t[i] == u'+' || t[i] == u'-');
+    if (!number && !tokens.empty() && tokens.front().begin == i) {
+      const std::u16string_view inner = tokens.front().inner;
+      const std::u16string name = FieldPart(inner, 1);
+      static const std::vector<std::u16string_view> kNumbers = {
+          u"battery", u"ram", u"rom", u"card", u"calls", u"sms", u"mms", u"emails"};
+      number = std::any_of(kNumbers.begin(), kNumbers.end(),
+                           [&](std::u16string_view w) { return EqualsNoCase(name, w); }) &&
+               !EqualsNoCase(FieldPart(inner, 2), u"name");
+    }
+    if (!number)
+      c.Report(base + std::min(i, t.size()), Severity::warning, "meter-value",
+               i >= t.size() ? std::string("a meter without a text shows an empty bar")
+                             : "a meter reads the number at the start of its text; this one starts with " +
+                                   Quote(t.substr(i, 12)) + ", so the bar stays empty");
+  }
+}
+
+// A text longer than its field: what lies beyond is lost.
+void Length(Context& c, std::u16string_view content, std::size_t base, const char* what) {
+  if (content.size() < kPathCapacity) return;
+  const std::size_t keep = kPathCapacity - 1;
+  const std::u16string_view lost = content.substr(keep);
+  if (std::all_of(lost.begin(), lost.end(), [](char16_t ch) { return IsBlank(ch) || ch == u'\r'; }))
+    return;
+  c.Report(base + keep, Severity::error, "cut-text",
+           std::string("the ") + what + " is " + Number(static_cast<long long>(content.size())) +
+               " characters long: only the first " + Number(static_cast<long long>(keep)) +
+               " are kept, " + Quote(lost, 20) + " and the rest is lost");
+}
+
+}  // namespace
+
+void CheckFields(Context& c) {
+  if (!c.consistent) return;
+  const auto cards = WatchedCards();
+  for (const TagRecord& r : c.tags) {
+    if (r.element != Element::item || r.tag.content.empty()) continue;
+    const std::size_t base = c.Index(r.tag.content);
+    if (r.item >= 0 && !r.tag.self_closing) {
+      const Item& item = g_skin.items[static_cast<std::size_t>(r.item)];
+      Length(c, r.tag.content, base, "text");
+      if (item.type == kItemText || item.type == kItemMeter) Template(c, item, base, cards);
+    } else if (r.entry_of >= 0 && r.item < 0) {
+      Length(c, r.tag.content, base, "action");
+    }
+  }
+  // Self-closing meters and meters with no text at all.
+  for (std::size_t i = 0; i < g_skin.items.size(); ++i) {
+    const Item& item = g_skin.items[i];
+    if (item.type == kItemMeter && item.text.empty())
+      c.Report(c.tags[c.item_tag[i]].tag.start, Severity::warning, "meter-value",
+               "a meter without a text shows an empty bar");
+  }
+}
+
+}  // namespace check

@@ -1,0 +1,219 @@
+// File references and actions: pictures and link targets that the load will
+// not find or cannot decode, and actions that do nothing or launch nothing.
+#include <map>
+#include <set>
+
+#include "item/host/host.h"
+#include "item/skin/model.h"
+#include "item/text.h"
+#include "platform/shell.h"
+#include "tools/check/context.h"
+
+namespace check {
+
+namespace {
+
+bool IsAbsolute(std::u16string_view path) {
+  return !path.empty() && (path[0] == u'\\' || path[0] == u'/');
+}
+
+// The file a name stands for, looked up as the load and the launch do: as
+// written, then in the skin's folder.
+bool Resolve(const Context& c, std::u16string_view name, std::u16string& file) {
+  if (FileExists(name)) {
+    file = std::u16string(name);
+    return true;
+  }
+  std::u16string in_skin = c.skin_folder + u"\\" + std::u16string(name);
+  if (FileExists(in_skin)) {
+    file = std::move(in_skin);
+    return true;
+  }
+  return false;
+}
+
+// Why a name that does not resolve might have been meant to.
+std::string Hint(const Context& c, std::u16string_view name) {
+  const std::u16string_view trimmed = Trim(name);
+  std::u16string file;
+  if (trimmed.size() != name.size()) {
+    if (!trimmed.empty() && Resolve(c, trimmed, file))
+      return " (without the blanks around it, it would be found: contents are taken as written)";
+    return " (it has blanks around it: contents are taken as written)";
+  }
+  const std::size_t blank = name.find_first_of(u" \t");
+  if (blank != std::u16string_view::npos && Resolve(c, name.substr(0, blank), file))
+    return " (the whole text is one file name: actions take no arguments)";
+  return "";
+}
+
+std::string NotFound(const Context& c, std::u16string_view name) {
+  return Quote(name, 60) + " is found neither as written nor in the skin folder" + Hint(c, name);
+}
+
+std::string ItemAt(const Context& c, int item) {
+  return c.Where(c.tags[c.item_tag[static_cast<std::size_t>(item)]].tag.start);
+}
+
+void Items(Context& c) {
+  // Pictures by name without regard to letter case, as the load shares them.
+  std::map<std::u16string, int> first_image;
+  c.picture_width.assign(g_skin.items.size(), -1);
+  c.picture_height.assign(g_skin.items.size(), -1);
+  std::map<std::u16string, std::pair<int, int>> decoded;
+
+  for (std::size_t i = 0; i < g_skin.items.size(); ++i) {
+    const Item& item = g_skin.items[i];
+    if (item.type != kItemLink && item.type != kItemImage) continue;
+    const TagRecord& r = c.tags[c.item_tag[i]];
+    const std::size_t at = r.tag.content.empty() ? r.tag.start : c.Index(r.tag.content);
+    const bool link = item.type == kItemLink;
+    if (item.text.empty()) {
+      c.Report(at, Severity::warning, link ? "no-target" : "no-picture",
+               link ? "a link item without a target shows no icon and launches nothing"
+                    : "an image item without a picture file name shows nothing");
+      continue;
+    }
+    const std::u16string key = ToLower(item.text);
+    if (!link) {
+      auto [it, added] = first_image.emplace(key, static_cast<int>(i));
+      if (!added) {
+        const Item& first = g_skin.items[static_cast<std::size_t>(it->second)];
+        if (first.text != item.text)
+          c.Report(at, Severity::note, "picture-case",
+                   Quote(item.text) + " names the picture of the item at " + ItemAt(c, it->second) +
+                       " (" + Quote(first.text) + ") in another letter case: they share it, read once");
+        if (auto d = decoded.find(key); d != decoded.end()) {
+          c.picture_width[i] = d->second.first;
+          c.picture_height[i] = d->second.second;
+        }
+        continue;
+      }
+    }
+    std::u16string file;
+    if (!Resolve(c, item.text, file)) {
+      if (IsAbsolute(item.text))
+        c.Report(at, Severity::note, "device-path",
+                 Quote(item.text, 60) + " is not on this machine; make sure the device has it");
+      else
+        c.Report(at, Severity::error, "missing-file",
+                 NotFound(c, item.text) + (link ? ": the link shows no icon and launches nothing"
+                                                : ": the item shows no picture"));
+      continue;
+    }
+    if (link) continue;
+    BitmapHandle bitmap = platform::LoadImageFile(file);
+    if (bitmap == nullptr) {
+      c.Report(at, Severity::error, "bad-picture",
+               Quote(item.text, 60) + " opens but does not decode as a picture: the item shows none");
+      continue;
+    }
+    int w = 0, h = 0;
+    platform::GetBitmapSize(bitmap, w, h);
+    platform::ReleaseBitmap(bitmap);
+    decoded[key] = {w, h};
+    c.picture_width[i] = w;
+    c.picture_height[i] = h;
+  }
+}
+
+bool IsShowOrHide(std::u16string_view action) {
+  return EqualsNoCase(action, u"show") || EqualsNoCase(action, u"hide");
+}
+
+void Events(Context& c) {
+  std::set<int> reported_shared, reported_rows;
+  for (std::size_t i = 0; i < g_skin.events.size(); ++i) {
+    const SkinEvent& event = g_skin.events[i];
+    const EventRecord& origin = c.events[i];
+    if (origin.origin == EventOrigin::link_target) continue;  // the link item's own check
+    const TagRecord& r = c.tags[origin.tag];
+    std::size_t at = r.tag.start;
+    if (origin.origin == EventOrigin::event_entry) {
+      if (!r.tag.content.empty()) at = c.Index(r.tag.content);
+    } else if (auto v = AttributeValue(r.tag.text, u"onclick"); !v.empty()) {
+      at = c.Index(v);
+    }
+    if (event.kind == kEventNone) continue;  // reported at its event
+    const std::u16string_view action = event.action;
+    if (action.empty()) {
+      c.Report(at, Severity::note, "empty-action", "an event's item without an action does nothing");
+      continue;
+    }
+
+    // Which items the action reaches: the first item with the event's id.
+    int first = -1, count = 0;
+    for (std::size_t k = 0; k < g_skin.items.size(); ++k)
+      if (g_skin.items[k].id == event.id) {
+        if (first < 0) first = static_cast<int>(k);
+        ++count;
+      }
+    const bool from_element =
+        origin.origin == EventOrigin::row_onclick || origin.origin == EventOrigin::page_onclick;
+    const std::string id = Number(event.id);
+    if (first < 0) {
+      std::string msg = "no item has the id " + id + ": ";
+      if (from_element)
+        msg += std::string("this ") + (origin.origin == EventOrigin::row_onclick ? "row" : "page") +
+               "'s onclick runs only when an item with its id is tapped, so it never runs";
+      else
+        msg += IsShowOrHide(action) ? Quote(action) + " does nothing" : "the action never runs";
+      c.Report(at, Severity::warning, "no-such-id", msg);
+    } else if (from_element && reported_rows.insert(static_cast<int>(origin.tag)).second) {
+      c.Report(at, Severity::note, "element-onclick",
+               std::string("a ") + (origin.origin == EventOrigin::row_onclick ? "row" : "page") +
+                   "'s onclick runs when an item with the id " + id +
+                   " is tapped, not on a tap elsewhere in it");
+    }
+
+    if (IsShowOrHide(action)) {
+      if (count > 1 && reported_shared.insert(event.id).second) {
+        int second = -1;
+        for (std::size_t k = static_cast<std::size_t>(first) + 1; k < g_skin.items.size() && second < 0; ++k)
+          if (g_skin.items[k].id == event.id) second = static_cast<int>(k);
+        c.Report(at, Severity::note, "shared-id",
+                 "show and hide act on the first item with the id " + id + " (at " + ItemAt(c, first) +
+                     "); the item at " + ItemAt(c, second) + " and later ones keep their state");
+      }
+      continue;
+    }
+    const std::u16string_view trimmed = Trim(action);
+    if (IsShowOrHide(trimmed)) {
+      c.Report(at, Severity::warning, "spaced-action",
+               Quote(action) + " has blanks around it: it is taken as a file to open, not as " +
+                   Quote(ToLower(trimmed)) + ", and launches nothing");
+      continue;
+    }
+    std::u16string file;
+    if (first >= 0 && !Resolve(c, action, file)) {
+      if (IsAbsolute(action))
+        c.Report(at, Severity::note, "device-path",
+                 Quote(action, 60) + " is not on this machine; make sure the device has it");
+      else
+        c.Report(at, Severity::warning, "missing-target", NotFound(c, action) + ": it launches nothing");
+    }
+  }
+
+  // An item with the id -1 takes a tap that finds an action for -1 and
+  // stops it without running anything.
+  bool taps_stop = false;
+  for (const SkinEvent& e : g_skin.events)
+    taps_stop = taps_stop || ((e.kind == kEventOnclick || e.kind == kEventOndblclick) && e.id == -1 &&
+                              !e.action.empty());
+  if (taps_stop)
+    for (std::size_t k = 0; k < g_skin.items.size(); ++k)
+      if (g_skin.items[k].id == -1)
+        c.Report(c.tags[c.item_tag[k]].tag.start, Severity::warning, "negative-id",
+                 "a tap on this item (id -1, none) stops without running any action, and items "
+                 "below it do not get it either");
+}
+
+}  // namespace
+
+void CheckReferences(Context& c) {
+  if (!c.consistent) return;
+  Items(c);
+  Events(c);
+}
+
+}  // namespace check

@@ -1,0 +1,87 @@
+#include "tools/check/source_map.h"
+
+#include <algorithm>
+
+#include "item/text.h"
+
+namespace check {
+
+namespace {
+
+// The reader's decoding before its lines are joined: UTF-16 with a
+// byte-order mark, else UTF-8 (an optional mark dropped) with single bytes
+// that are not UTF-8 read as Windows-1252.
+std::u16string Decode(std::string_view bytes) {
+  auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+  const bool le = starts("\xFF\xFE");
+  const bool be = !le && starts("\xFE\xFF");
+  if (!le && !be) {
+    if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return Utf8ToUtf16(bytes);
+  }
+  bytes.remove_prefix(2);
+  std::u16string out;
+  out.reserve(bytes.size() / 2 + 1);
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    auto lo = static_cast<unsigned char>(bytes[i + (be ? 1 : 0)]);
+    auto hi = static_cast<unsigned char>(bytes[i + (be ? 0 : 1)]);
+    out.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  if (i < bytes.size()) out.push_back(u'\uFFFD');
+  return out;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+SourceMap::SourceMap(std::string_view bytes) {
+  const std::u16string raw = Decode(bytes);
+  // Editors take a file without any line feed but with carriage returns as
+  // one with carriage-return line ends; positions follow the editor.
+  const bool cr_lines = raw.find(u'\n') == std::u16string::npos;
+  text_.reserve(raw.size());
+  const std::size_t n = raw.size();
+  for (std::size_t r = 0; r < n; ++r) {
+    const char16_t c = raw[r];
+    if (c == u'\n' || (c == u'\r' && r + 1 < n && raw[r + 1] == u'\n')) {
+      if (c == u'\n') {
+        joins_.push_back(text_.size());
+        line_starts_.push_back(text_.size());
+      }
+      continue;
+    }
+    if (c == u'\r') {
+      kept_returns_.push_back(text_.size());
+      if (cr_lines) line_starts_.push_back(text_.size() + 1);
+    }
+    text_.push_back(c);
+  }
+}
+
+SourceMap SourceMap::Flat(std::u16string text) {
+  SourceMap map;
+  map.text_ = std::move(text);
+  return map;
+}
+
+bool SourceMap::JoinedAt(std::size_t index) const {
+  return std::binary_search(joins_.begin(), joins_.end(), index);
+}
+
+void SourceMap::Position(std::size_t index, int& line, int& column) const {
+  index = std::min(index, text_.size());
+  // The last line starting at or before the index: empty lines share their
+  // start with the line after them.
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), index);
+  const std::size_t l = static_cast<std::size_t>(it - line_starts_.begin()) - 1;
+  std::size_t col = 1;
+  for (std::size_t i = line_starts_[l]; i < index && i < text_.size(); ++i)
+    if (!(IsLowSurrogate(text_[i]) && i > line_starts_[l] && IsHighSurrogate(text_[i - 1]))) ++col;
+  line = static_cast<int>(l + 1);
+  column = static_cast<int>(col);
+}
+
+}  // namespace check
