@@ -41,11 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(again.problems.empty());
   Require(SameKeys(doc, again));
 
-  // A file of blank and comment lines without the header line reads
-  // cleanly, but an edit does not add the header, and the file it writes
-  // then fails to read. Until the writer adds it, edits are checked on files
-  // that have one.
-  if (!doc.has_header) return 0;
   const std::vector<std::uint8_t> text = {'x', 0, 0, 0};
   regfile::SetValue(doc, u"HKEY_CURRENT_USER", u"Software\\Fuzz", u"Name", regfile::kString, text);
   const regfile::Document edited = regfile::Parse(regfile::Serialize(doc));

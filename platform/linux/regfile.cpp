@@ -485,6 +485,9 @@ void PrepareAppend(Document& doc) {
     doc.lines.push_back(MakeLine(doc, u""));
     return;
   }
+  // A file of blank and comment lines only still needs its header, or the
+  // key written after them would make the file unreadable.
+  if (!doc.has_header) doc.lines.insert(doc.lines.begin(), MakeLine(doc, std::u16string(kHeader5)));
   Line& last = doc.lines.back();
   if (!EndsLine(doc, last)) last.raw += Encode(doc, Utf8ToUtf16(doc.eol));
   if (!Trim(last.text).empty()) doc.lines.push_back(MakeLine(doc, u""));

@@ -174,6 +174,18 @@ TEST(RegFile, EditsChangeOnlyTheirOwnLines) {
             "@=\"d\"\r\n");
 }
 
+TEST(RegFile, AKeyWrittenToAFileOfCommentsOnlyGetsTheHeader) {
+  for (const char* bytes : {"\n", " ", "; notes\n"}) {
+    Document doc = regfile::Parse(bytes);
+    ASSERT_TRUE(doc.problems.empty()) << bytes;
+    regfile::SetValue(doc, u"HKEY_CURRENT_USER", u"Software\\Orvik\\Tessel2", u"skin", regfile::kString,
+                      Wide(u"vga"));
+    const Document again = regfile::Parse(regfile::Serialize(doc));
+    EXPECT_TRUE(again.problems.empty()) << regfile::Serialize(doc);
+    EXPECT_NE(Get(again, u"Software\\Orvik\\Tessel2", u"skin"), nullptr) << bytes;
+  }
+}
+
 TEST(RegFile, ValuesThatNeedHexSurviveARoundTrip) {
   Document doc;
   std::vector<std::uint8_t> big(100);
