@@ -1,81 +1,96 @@
-// tessel2 dump: the skin model that a load makes of a skin, as JSON.
-#include <chrono>
-#include <ctime>
+// tessel2 dump: what the item holds once its window is made for a skin (the
+// skin model with its fields expanded, and the sampled device state), as
+// JSON.
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "commands.h"
+#include "device_json.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
 #include "item/skin/reader.h"
 #include "item/text.h"
+#include "item_options.h"
 #include "model_json.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "render_pipeline.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-SystemTime LocalNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
-  t.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
-  t.day_of_week = static_cast<std::uint16_t>(tm.tm_wday);
-  t.day = static_cast<std::uint16_t>(tm.tm_mday);
-  t.hour = static_cast<std::uint16_t>(tm.tm_hour);
-  t.minute = static_cast<std::uint16_t>(tm.tm_min);
-  t.second = static_cast<std::uint16_t>(tm.tm_sec);
-  t.milliseconds = static_cast<std::uint16_t>(ms.count());
-  return t;
+struct DumpArgs {
+  std::string skin;
+  ItemOptions item;
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "tessel2 dump: " << message << "\n";
+  return 1;
 }
 
-// A skin folder stands for the skin.xml inside it.
-std::string SkinFilePath(const std::string& skin) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(skin, ec)) return (std::filesystem::path(skin) / "skin.xml").string();
-  return skin;
-}
-
-int Dump(const std::string& skin, int dpi) {
-  const std::string path = SkinFilePath(skin);
+// A skin file of its own name is no skin folder's: only the element pass
+// runs over it, as a load would.
+int DumpModelOnly(const fs::path& file) {
   std::u16string text;
   // The files seam takes a relative path as one on the device; make it a
   // host path.
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (ec || !ReadSkinText(Utf8ToUtf16(absolute.string()), text)) {
-    std::cerr << "tessel2 dump: cannot open the skin file " << path << "\n";
-    return 1;
-  }
-  g_skin.rows.clear();
-  g_skin.pages.clear();
-  g_skin.items.clear();
-  g_skin.pictures.clear();
-  g_skin.events.clear();
+  const fs::path absolute = fs::absolute(file, ec);
+  if (ec || !ReadSkinText(Utf8ToUtf16(absolute.string()), text))
+    return Fail("cannot open the skin file " + file.string());
+  g_skin = Skin{};
   g_skin.settings = DefaultSkinSettings();
-  ParseSkinText(text, dpi, LocalNow());
+  ParseSkinText(text, platform::ScreenDpiY(), platform::LocalTime());
   std::cout << SkinToJson().dump(2) << "\n";
+  return 0;
+}
+
+int Dump(const DumpArgs& a) {
+  std::string error;
+  ItemScreen screen;
+  if (!ApplyItemOptions(a.item, screen, error)) return Fail(error);
+
+  std::error_code ec;
+  std::string skin = a.skin;
+  const fs::path as_path(skin);
+  if (fs::is_regular_file(as_path, ec)) {
+    if (!EqualsNoCase(Utf8ToUtf16(as_path.filename().string()), u"skin.xml")) return DumpModelOnly(as_path);
+    skin = as_path.has_parent_path() ? as_path.parent_path().string() : std::string(".");
+  } else if (fs::is_directory(as_path, ec) && !fs::exists(as_path / "skin.xml", ec)) {
+    return Fail("cannot open the skin file " + (as_path / "skin.xml").string());
+  }
+
+  if (!StartItem(skin, error)) {
+    FinishItem();
+    return Fail(error);
+  }
+  nlohmann::json document = SkinToJson();
+  document["device"] = DeviceToJson();
+  FinishItem();
+  // A registry file that does not parse is read as far as it goes; the
+  // backend says on stderr what it skipped.
+  std::cout << document.dump(2) << "\n";
   return 0;
 }
 
 }  // namespace
 
 void AddDumpCommand(CLI::App& app) {
+  static DumpArgs args;
   auto* cmd = app.add_subcommand(
       "dump",
-      "Print the skin model that loading SKIN makes, as one JSON document:\n"
-      "settings, rows, pages, items, pictures and events. Link icons and\n"
-      "pictures are not resolved.");
-  static std::string skin;
-  static int dpi = 96;
-  cmd->add_option("SKIN", skin, "Skin folder (holding skin.xml) or skin file")->required();
-  cmd->add_option("--dpi", dpi,
-                  "Vertical screen resolution in dots per inch; sets the height of rows "
-                  "that give none")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 10000));
-  cmd->callback([] { g_exit_code = Dump(skin, dpi); });
+      "Print what the item holds once its window is made for SKIN, as one JSON\n"
+      "document: the skin model after the load (settings, rows, pages, items\n"
+      "with their expanded display_text, visible flags and link icon_index,\n"
+      "pictures with their sizes, events) and the sampled device state\n"
+      "(device). A skin file of another name than skin.xml gives the model\n"
+      "that its element pass makes, without pictures, icons or samples.");
+  cmd->add_option("SKIN", args.skin,
+                  "Skin name (a folder under the item folder's skins/), skin folder, or skin file")
+      ->required();
+  AddItemOptions(*cmd, args.item, ItemOptionUse{.screen = false, .clock_runs = false, .registry_created = false});
+  cmd->callback([] { g_exit_code = Dump(args); });
 }

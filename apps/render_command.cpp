@@ -1,5 +1,4 @@
 // tessel2 render: paints a skin as the Today screen shows it, into a PNG.
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -7,114 +6,143 @@
 #include <vector>
 
 #include "commands.h"
+#include "item/host/touch.h"
 #include "item/render/render.h"
-#include "platform/canvas.h"
+#include "item/skin/model.h"
 #include "item/text.h"
-#include "platform/clock.h"
+#include "item_options.h"
+#include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
-#include "platform/linux/linux.h"
+#include "platform/linux/today.h"
 #include "platform/shell.h"
+#include "platform/window.h"
 #include "render_pipeline.h"
 
 namespace {
 
 struct RenderArgs {
   std::string skin;
-  std::string item_dir;
-  std::string registry;
-  std::string now;
-  std::string screen;
-  std::string dpi;
+  ItemOptions item;
   std::string watermark;
   std::string output;
+  std::vector<std::string> taps;
+  std::vector<std::string> swipes;
   bool selected = false;
   bool sheet = false;
 };
 
-std::optional<int> ParseInt(const std::string& s, int lo, int hi) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-// YYYY-MM-DDTHH:MM:SS, a valid local time.
-std::optional<SystemTime> ParseNow(const std::string& s) {
-  if (s.size() != 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
-      s[16] != ':')
-    return std::nullopt;
-  const auto year = ParseInt(s.substr(0, 4), 1601, 9999);
-  const auto month = ParseInt(s.substr(5, 2), 1, 12);
-  const auto day = ParseInt(s.substr(8, 2), 1, 31);
-  const auto hour = ParseInt(s.substr(11, 2), 0, 23);
-  const auto minute = ParseInt(s.substr(14, 2), 0, 59);
-  const auto second = ParseInt(s.substr(17, 2), 0, 59);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(*year);
-  t.month = static_cast<std::uint16_t>(*month);
-  t.day = static_cast<std::uint16_t>(*day);
-  t.hour = static_cast<std::uint16_t>(*hour);
-  t.minute = static_cast<std::uint16_t>(*minute);
-  t.second = static_cast<std::uint16_t>(*second);
-  std::uint64_t ticks = 0;
-  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, t)) return std::nullopt;
-  if (t.day != *day) return std::nullopt;  // 31 February and the like
-  return t;
-}
+// A tap or a swipe, in the order the command line gives them.
+struct Touch {
+  bool swipe = false;
+  int x = 0, y = 0;     // a tap's point
+  int row = 0;          // a swipe's row index
+  int direction = 0;    // -1 left, +1 right
+  std::string text;     // as given, for messages
+};
 
 int Fail(const std::string& message) {
   std::cerr << "tessel2 render: " << message << "\n";
   return 1;
 }
 
-int Render(const RenderArgs& a, const std::vector<std::string>& extras) {
+std::optional<int> ParseCount(const std::string& s) {
+  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoi(s);
+}
+
+bool ParseTap(const std::string& s, Touch& t, std::string& error) {
+  const auto comma = s.find(',');
+  const auto x = comma == std::string::npos ? std::nullopt : ParseCount(s.substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt : ParseCount(s.substr(comma + 1));
+  if (!x || !y) {
+    error = "--tap wants X,Y in pixels of the item, such as 20,176, not \"" + s + "\"";
+    return false;
+  }
+  t.x = *x;
+  t.y = *y;
+  return true;
+}
+
+bool ParseSwipe(const std::string& s, Touch& t, std::string& error) {
+  const auto colon = s.find(':');
+  const auto row = colon == std::string::npos ? std::nullopt : ParseCount(s.substr(0, colon));
+  const std::string way = colon == std::string::npos ? std::string() : s.substr(colon + 1);
+  if (!row || (way != "left" && way != "right")) {
+    error = "--swipe wants ROW:left or ROW:right (ROW counted from 0), not \"" + s + "\"";
+    return false;
+  }
+  t.swipe = true;
+  t.row = *row;
+  t.direction = way == "left" ? -1 : +1;
+  return true;
+}
+
+// The taps and swipes in command-line order.
+bool CollectTouches(const CLI::App& cmd, const RenderArgs& a, std::vector<Touch>& out, std::string& error) {
+  std::size_t tap = 0, swipe = 0;
+  for (const CLI::Option* option : cmd.parse_order()) {
+    Touch t;
+    if (option->get_name() == "--tap" && tap < a.taps.size()) {
+      t.text = a.taps[tap++];
+      if (!ParseTap(t.text, t, error)) return false;
+    } else if (option->get_name() == "--swipe" && swipe < a.swipes.size()) {
+      t.text = a.swipes[swipe++];
+      if (!ParseSwipe(t.text, t, error)) return false;
+    } else {
+      continue;
+    }
+    out.push_back(t);
+  }
+  return true;
+}
+
+// Plays the touches through the item's window procedure, as the stylus
+// would, on a window without a display.
+bool PlayTouches(const std::vector<Touch>& touches, int width, std::string& error) {
+  if (touches.empty()) return true;
+  WindowHandle window = linux_backend::CreateOffscreenWindow(width, TotalHeight());
+  bool ok = true;
+  for (const Touch& t : touches) {
+    const int height = TotalHeight();
+    linux_backend::ResizeWindow(window, width, height);
+    if (t.swipe) {
+      const int rows = static_cast<int>(g_skin.rows.size());
+      if (t.row >= rows) {
+        error = "--swipe " + t.text + ": the skin has " + (rows == 1 ? std::string("one row") : std::to_string(rows) + " rows") +
+                (rows > 0 ? ", 0 to " + std::to_string(rows - 1) : std::string());
+        ok = false;
+      } else if (!SimulateSwipe(window, t.row, t.direction)) {
+        error = "--swipe " + t.text + ": row " + std::to_string(t.row) + " has no height to swipe in";
+        ok = false;
+      }
+    } else if (t.x >= width || t.y >= height) {
+      error = "--tap " + t.text + " lies outside the item, which is " + std::to_string(width) + "x" +
+              std::to_string(height);
+      ok = false;
+    } else {
+      SimulateTap(window, t.x, t.y);
+    }
+    if (!ok) break;
+  }
+  platform::DestroyItemWindow(window);
+  return ok;
+}
+
+int Render(const CLI::App& cmd, const RenderArgs& a) {
+  const std::vector<std::string> extras = cmd.remaining();
   if (!extras.empty()) return Fail("unknown argument \"" + extras.front() + "\" (see tessel2 render --help)");
   if (a.skin.empty()) return Fail("no SKIN given (a skin name or a skin folder)");
 
-  int dpi = 96, width = 240, height = 320;
-  const bool have_dpi = !a.dpi.empty(), have_screen = !a.screen.empty();
-  if (have_dpi) {
-    const auto v = ParseInt(a.dpi, 24, 960);
-    if (!v) return Fail("--dpi wants a number from 24 to 960, not \"" + a.dpi + "\"");
-    dpi = *v;
-  }
-  if (have_screen) {
-    const auto x = a.screen.find_first_of("xX");
-    const auto w = x == std::string::npos ? std::nullopt : ParseInt(a.screen.substr(0, x), 16, 4096);
-    const auto h = x == std::string::npos ? std::nullopt : ParseInt(a.screen.substr(x + 1), 16, 4096);
-    if (!w || !h) return Fail("--screen wants WIDTHxHEIGHT, such as 240x320, not \"" + a.screen + "\"");
-    width = *w;
-    height = *h;
-    // A VGA screen is a 192-dpi one.
-    if (!have_dpi) dpi = std::min(width, height) >= 480 ? 192 : 96;
-  } else {
-    width = 240 * dpi / 96;
-    height = 320 * dpi / 96;
-  }
-  std::optional<SystemTime> now;
-  if (!a.now.empty()) {
-    now = ParseNow(a.now);
-    if (!now) return Fail("--now wants YYYY-MM-DDTHH:MM:SS, not \"" + a.now + "\"");
-  }
-  if (!a.item_dir.empty()) {
-    if (!std::filesystem::is_directory(a.item_dir)) return Fail("--item-dir: no folder " + a.item_dir);
-    linux_backend::SetItemFolder(a.item_dir);
-  }
-  if (!a.registry.empty()) {
-    if (!std::filesystem::is_regular_file(a.registry)) return Fail("--registry: no file " + a.registry);
-    linux_backend::SetRegistryFile(a.registry);
-  }
-  if (now) linux_backend::SetClockStart(*now, false);
-  linux_backend::SetScreenDpi(dpi);
+  std::string error;
+  std::vector<Touch> touches;
+  if (!CollectTouches(cmd, a, touches, error)) return Fail(error);
+  ItemScreen screen;
+  if (!ApplyItemOptions(a.item, screen, error)) return Fail(error);
+  const int width = screen.width;
 
   TodayBackground background;
   background.selected = a.selected;
-  background.screen_height = height;
+  background.screen_height = screen.height;
   if (!a.watermark.empty()) {
     // A host path; the backend would take a relative one as a device path.
     std::error_code ec;
@@ -123,12 +151,14 @@ int Render(const RenderArgs& a, const std::vector<std::string>& extras) {
     if (!background.watermark) return Fail("--watermark: cannot read the picture " + a.watermark);
   }
 
-  std::string error;
-  if (!StartItem(a.skin, error)) {
+  const auto finish = [&background](int status) {
     if (background.watermark) platform::ReleaseBitmap(background.watermark);
     FinishItem();
-    return Fail(error);
-  }
+    return status;
+  };
+  if (!StartItem(a.skin, error)) return finish(Fail(error));
+  if (!PlayTouches(touches, width, error)) return finish(Fail(error));
+
   CanvasHandle canvas = a.sheet ? PaintSheet(width, background) : PaintItem(width, background);
   const std::string output = a.output.empty() ? "tessel2-render.png" : a.output;
   int status = 0;
@@ -140,9 +170,7 @@ int Render(const RenderArgs& a, const std::vector<std::string>& extras) {
     std::cout << output << ": " << platform::CanvasWidth(canvas) << "x" << platform::CanvasHeight(canvas) << "\n";
   }
   platform::DestroyCanvas(canvas);
-  if (background.watermark) platform::ReleaseBitmap(background.watermark);
-  FinishItem();
-  return status;
+  return finish(status);
 }
 
 }  // namespace
@@ -156,19 +184,22 @@ void AddRenderCommand(CLI::App& app) {
       "background: a blue gradient from #102850 at the screen's top to #3C7CB4\n"
       "at its bottom, a --watermark picture (tiled), or with --selected the\n"
       "highlight colour #3366CC. Before painting, the item starts as on the\n"
-      "device: skin load, state samples, text fields, month grid.");
+      "device: skin load, state samples, text fields, month grid; then the\n"
+      "--tap and --swipe gestures are played, in the order given.");
   cmd->allow_extras();
   cmd->add_option("SKIN", args.skin, "Skin name (a folder under the item folder's skins/) or a skin folder");
-  cmd->add_option("--item-dir", args.item_dir, "Item folder holding skins/ (default: $TESSEL2_HOME, the installed data, the source tree)");
-  cmd->add_option("--registry", args.registry, "Registry file with the device's state values");
-  cmd->add_option("--now", args.now, "Local time to show, YYYY-MM-DDTHH:MM:SS (default: the host's clock)");
-  cmd->add_option("--screen", args.screen,
-                  "Screen size WIDTHxHEIGHT (default 240x320, or 480x640 at --dpi 192; a screen 480 or more "
-                  "on both sides is a 192-dpi one)");
-  cmd->add_option("--dpi", args.dpi, "Vertical screen resolution (default 96)");
+  AddItemOptions(*cmd, args.item, ItemOptionUse{.screen = true, .clock_runs = false, .registry_created = false});
   cmd->add_flag("--selected", args.selected, "Paint the item as selected on the Today screen");
   cmd->add_flag("--sheet", args.sheet, "Write every page of every row side by side, labelled, instead");
   cmd->add_option("--watermark", args.watermark, "Today background picture, tiled from the top-left");
   cmd->add_option("-o,--output", args.output, "PNG file to write (default tessel2-render.png)");
-  cmd->callback([cmd] { g_exit_code = Render(args, cmd->remaining()); });
+  cmd->add_option("--tap", args.taps,
+                  "Tap the item at X,Y (pixels from its top-left) before painting: a press and release, "
+                  "which runs the item's onclick events (a tap on what opens a file opens it); repeatable")
+      ->allow_extra_args(false);
+  cmd->add_option("--swipe", args.swipes,
+                  "Swipe row ROW (counted from 0, as --sheet labels them) left (to its next page) or right "
+                  "(to its previous one) before painting: ROW:left or ROW:right; repeatable")
+      ->allow_extra_args(false);
+  cmd->callback([cmd] { g_exit_code = Render(*cmd, args); });
 }

@@ -1,8 +1,15 @@
 // The item's start-up and paint for the desktop programs.
 #include "render_pipeline.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -12,6 +19,7 @@
 #include "item/render/render.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
+#include "item/skin/reader.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
 #include "item/text.h"
@@ -31,6 +39,24 @@ std::string g_private_item_folder;
 bool IsSkinFolder(const fs::path& folder) {
   std::error_code ec;
   return fs::is_regular_file(folder / "skin.xml", ec);
+}
+
+// Why the reader refused a skin file.
+std::string SkinFileProblem(const std::string& host, std::size_t path_length) {
+  if (path_length >= kPathCapacity)
+    return "its path is longer than the " + std::to_string(kPathCapacity - 1) + " characters the device takes";
+  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool stated = fstat(fd, &st) == 0;
+  const int stat_errno = errno;
+  close(fd);
+  if (!stated) return std::strerror(stat_errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSkinFileBytes)
+    return "it has " + std::to_string(st.st_size) + " bytes, more than the " +
+           std::to_string(kMaxSkinFileBytes >> 20) + " MiB a skin file may have";
+  return "it cannot be read";
 }
 
 unsigned Blend(unsigned a, unsigned b, int num, int den) {
@@ -77,6 +103,15 @@ bool StartItem(const std::string& skin, std::string& error) {
     }
   }
   g_host.skin_name = CutCopy(Utf8ToUtf16(name), kPathCapacity);
+  // A load keeps the previous skin when the file is refused; here there is
+  // none, and an empty item must not pass for the author's skin.
+  const std::u16string file = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\skin.xml";
+  std::u16string text;
+  if (file.size() >= kPathCapacity || !ReadSkinText(file, text)) {
+    const std::string host = linux_backend::HostPath(file);
+    error = "cannot read the skin file " + host + ": " + SkinFileProblem(host, file.size());
+    return false;
+  }
   LoadSkin();
   SampleSystemState();
   SampleDeviceFigures();

@@ -43,10 +43,13 @@ void FillRect(CanvasHandle canvas, const Rect& rect, ColorRef color);
 FontHandle CreateFont(const FontDesc& desc);
 void DestroyFont(FontHandle font);
 // Draws text into rect with the format flags above, in one colour, with a
-// transparent background.
+// transparent background. As in the device's text call, "&" is a prefix:
+// "&&" draws one "&", "&x" draws x underlined, a "&" at the end of a line
+// draws nothing.
 void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16string_view text,
               const Rect& rect, unsigned flags);
-// Width and height of a single line of text.
+// Width and height of a single line of text, every character as it is
+// ("&" included).
 void MeasureText(CanvasHandle canvas, FontHandle font, std::u16string_view text, int& width,
                  int& height);
 

@@ -49,33 +49,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-std::optional<int> ParseInt(const std::string& s, int lo, int hi) {
-  if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int v = std::stoi(s);
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-std::optional<SystemTime> ParseNow(const std::string& s) {
-  unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-  char sep = 0, tail = 0;
-  if (std::sscanf(s.c_str(), "%4u-%2u-%2u%c%2u:%2u:%2u%c", &y, &mo, &d, &sep, &h, &mi, &se, &tail) != 7 ||
-      (sep != 'T' && sep != ' ') || h > 23 || mi > 59 || se > 59)
-    return std::nullopt;
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  t.second = static_cast<std::uint16_t>(se);
-  std::uint64_t ticks = 0;
-  SystemTime back;
-  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, back) || back.day != t.day)
-    return std::nullopt;
-  return back;
-}
-
 std::string SkinFolderOnHost(std::u16string_view name) {
   return linux_backend::HostPath(ModuleFolder() + u"skins\\" + std::u16string(name));
 }
@@ -218,37 +191,10 @@ gboolean OnQuitSignal(gpointer) {
 }  // namespace
 
 int RunEmulator(const RunOptions& o) {
-  int dpi = 96, width = 240, height = 320;
-  if (!o.dpi.empty()) {
-    const auto v = ParseInt(o.dpi, 24, 960);
-    if (!v) return Fail("--dpi wants a number from 24 to 960, not \"" + o.dpi + "\"");
-    dpi = *v;
-  }
-  if (!o.screen.empty()) {
-    const auto x = o.screen.find_first_of("xX");
-    const auto w = x == std::string::npos ? std::nullopt : ParseInt(o.screen.substr(0, x), 16, 4096);
-    const auto h = x == std::string::npos ? std::nullopt : ParseInt(o.screen.substr(x + 1), 16, 4096);
-    if (!w || !h) return Fail("--screen wants WIDTHxHEIGHT, such as 240x320, not \"" + o.screen + "\"");
-    width = *w;
-    height = *h;
-    // A VGA screen is a 192-dpi one.
-    if (o.dpi.empty()) dpi = std::min(width, height) >= 480 ? 192 : 96;
-  } else {
-    width = 240 * dpi / 96;
-    height = 320 * dpi / 96;
-  }
-  if (!o.now.empty()) {
-    const auto now = ParseNow(o.now);
-    if (!now) return Fail("--now wants YYYY-MM-DDTHH:MM:SS, not \"" + o.now + "\"");
-    linux_backend::SetClockStart(*now, true);
-  }
-  if (!o.item_dir.empty()) {
-    if (!std::filesystem::is_directory(o.item_dir)) return Fail("--item-dir: no folder " + o.item_dir);
-    linux_backend::SetItemFolder(o.item_dir);
-  }
-  if (!o.registry.empty()) linux_backend::SetRegistryFile(o.registry);
-  linux_backend::SetScreenDpi(dpi);
-  linux_backend::SetScreenSize(width, height);
+  ItemScreen screen;
+  std::string error;
+  if (!ApplyItemOptions(o.item, screen, error)) return Fail(error);
+  const int width = screen.width, height = screen.height;
 
   if (!gtk_init_check(nullptr, nullptr)) return Fail("cannot open the display (is DISPLAY set?)");
 
@@ -256,7 +202,10 @@ int RunEmulator(const RunOptions& o) {
   TodayBackground background;
   background.screen_height = height;
   if (!o.watermark.empty()) {
-    background.watermark = platform::LoadImageFile(Utf8ToUtf16(o.watermark));
+    // A host path; the backend would take a relative one as a device path.
+    std::error_code ec;
+    const std::string host = std::filesystem::absolute(o.watermark, ec).string();
+    background.watermark = platform::LoadImageFile(Utf8ToUtf16(host));
     if (background.watermark == nullptr) return Fail("--watermark: cannot read the picture " + o.watermark);
   }
   if (CanvasHandle canvas = platform::CreateCanvas(width, height)) {

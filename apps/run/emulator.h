@@ -4,13 +4,11 @@
 
 #include <string>
 
+#include "item_options.h"
+
 struct RunOptions {
-  std::string screen;     // WIDTHxHEIGHT
-  std::string dpi;
+  ItemOptions item;       // folder, registry, clock, screen
   std::string watermark;  // picture file
-  std::string now;        // YYYY-MM-DDTHH:MM:SS
-  std::string registry;   // registry file
-  std::string item_dir;   // folder holding skins/
   bool no_panel = false;
 };
 

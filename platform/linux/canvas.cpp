@@ -206,7 +206,9 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
   SetColor(cr, color);
   for (std::u16string_view text_line : lines) {
     if (!text_line.empty() && y < canvas->height && y + line_height > 0) {
-      const linux_backend::TextLine& line = linux_backend::LayOutLine(face, text_line);
+      // "&" is a prefix here, as in the device's text call; the alignment
+      // goes by the line as drawn.
+      const linux_backend::TextLine& line = linux_backend::LayOutDrawnLine(face, text_line);
       int x = rect.left;
       if (flags & kTextCenter)
         x = rect.left + (rect.right - rect.left - line.width) / 2;
@@ -215,6 +217,10 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       if (x < canvas->width && x + line.width > 0) {
         cairo_move_to(cr, x, y + face.ascent);
         pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(line.layout, 0));
+        for (const linux_backend::UnderlineSpan& span : line.underlines)
+          cairo_rectangle(cr, x + span.left, y + face.ascent + face.underline_offset, span.right - span.left,
+                          face.underline_height);
+        if (!line.underlines.empty()) cairo_fill(cr);
       }
     }
     y += line_height;

@@ -7,6 +7,7 @@
 #include <hb-ot.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -105,6 +106,22 @@ void WindowsMetrics(PangoContext* context, const PangoFontDescription* descripti
   g_object_unref(font);
 }
 
+// Pango places a line of the font's own position and thickness, which at
+// small sizes falls between pixel rows and vanishes on a canvas drawn
+// without antialiasing; the device snaps it to whole rows.
+void UnderlineMetrics(PangoContext* context, const PangoFontDescription* description, int& offset,
+                      int& height) {
+  PangoFont* font = pango_context_load_font(context, description);
+  if (!font) return;
+  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+  const double thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
+  const double top = -static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  g_object_unref(font);
+  height = std::max(1, static_cast<int>(std::lround(thickness)));
+  offset = static_cast<int>(std::lround(top + thickness / 2 - height / 2.0));
+}
+
 using FaceKey = std::tuple<std::u16string, int, int, bool, bool, bool>;
 
 }  // namespace
@@ -131,30 +148,110 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
   face->attributes = pango_attr_list_new();
   if (desc.underline) pango_attr_list_insert(face->attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   WindowsMetrics(face->context, face->description, em, face->ascent, face->descent);
+  UnderlineMetrics(face->context, face->description, face->underline_offset, face->underline_height);
   FontFace* result = face.get();
   faces.emplace(std::move(key), std::move(face));
   return result;
 }
 
-const TextLine& LayOutLine(FontFace& face, std::u16string_view text) {
-  const std::u16string key(text);
-  auto found = face.lines.find(key);
-  if (found != face.lines.end()) return found->second;
-  if (face.lines.size() >= kMaxLinesPerFace) {
-    for (auto& entry : face.lines) g_object_unref(entry.second.layout);
-    face.lines.clear();
-  }
+namespace {
+
+// The cache of a face starts over rather than grow without bound.
+void MakeRoom(std::unordered_map<std::u16string, TextLine>& lines) {
+  if (lines.size() < kMaxLinesPerFace) return;
+  for (auto& entry : lines) g_object_unref(entry.second.layout);
+  lines.clear();
+}
+
+TextLine NewLine(FontFace& face, const std::u16string& text, PangoAttrList* attributes) {
   TextLine line;
   line.layout = pango_layout_new(face.context);
   pango_layout_set_font_description(line.layout, face.description);
-  pango_layout_set_attributes(line.layout, face.attributes);
+  pango_layout_set_attributes(line.layout, attributes);
   pango_layout_set_single_paragraph_mode(line.layout, TRUE);
   const std::string utf8 = Utf16ToUtf8(text);
   pango_layout_set_text(line.layout, utf8.data(), static_cast<int>(utf8.size()));
   PangoRectangle logical;
   pango_layout_get_pixel_extents(line.layout, nullptr, &logical);
   line.width = logical.width;
-  return face.lines.emplace(key, line).first->second;
+
+  // Where the attributes underline, for the canvas to draw on whole pixels.
+  GSList* all = attributes ? pango_attr_list_get_attributes(attributes) : nullptr;
+  PangoLayoutLine* first = pango_layout_get_line_readonly(line.layout, 0);
+  for (GSList* a = all; a; a = a->next) {
+    auto* attr = static_cast<PangoAttribute*>(a->data);
+    if (first && attr->klass->type == PANGO_ATTR_UNDERLINE &&
+        reinterpret_cast<PangoAttrInt*>(attr)->value != PANGO_UNDERLINE_NONE) {
+      const int start = static_cast<int>(std::min<guint>(attr->start_index, utf8.size()));
+      const int end = static_cast<int>(std::min<guint>(attr->end_index, utf8.size()));
+      if (end > start) {
+        int x0 = 0, x1 = 0;
+        pango_layout_line_index_to_x(first, start, FALSE, &x0);
+        pango_layout_line_index_to_x(first, end, FALSE, &x1);
+        line.underlines.push_back(UnderlineSpan{PANGO_PIXELS(std::min(x0, x1)), PANGO_PIXELS(std::max(x0, x1))});
+      }
+    }
+    pango_attribute_destroy(attr);
+  }
+  g_slist_free(all);
+  return line;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+PrefixedLine ProcessPrefixes(std::u16string_view line) {
+  PrefixedLine out;
+  out.text.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != u'&') {
+      out.text.push_back(line[i]);
+    } else if (i + 1 < line.size() && line[i + 1] == u'&') {
+      out.text.push_back(u'&');
+      ++i;
+    } else if (i + 1 < line.size()) {
+      out.underline = out.text.size();
+    }
+  }
+  return out;
+}
+
+const TextLine& LayOutLine(FontFace& face, std::u16string_view text) {
+  const std::u16string key(text);
+  auto found = face.lines.find(key);
+  if (found != face.lines.end()) return found->second;
+  MakeRoom(face.lines);
+  return face.lines.emplace(key, NewLine(face, key, face.attributes)).first->second;
+}
+
+const TextLine& LayOutDrawnLine(FontFace& face, std::u16string_view text) {
+  // Most texts have no prefix and are drawn as they are measured.
+  if (text.find(u'&') == std::u16string_view::npos) return LayOutLine(face, text);
+  const std::u16string key(text);
+  auto found = face.drawn_lines.find(key);
+  if (found != face.drawn_lines.end()) return found->second;
+  MakeRoom(face.drawn_lines);
+
+  const PrefixedLine prefixed = ProcessPrefixes(text);
+  PangoAttrList* attributes = pango_attr_list_copy(face.attributes);
+  if (prefixed.underline != std::u16string::npos) {
+    // Pango indexes the UTF-8 bytes; a surrogate pair is one character.
+    const std::size_t at = prefixed.underline;
+    std::size_t end = at + 1;
+    if (IsHighSurrogate(prefixed.text[at]) && end < prefixed.text.size() && IsLowSurrogate(prefixed.text[end])) ++end;
+    const std::u16string_view all(prefixed.text);
+    const std::size_t start_byte = Utf16ToUtf8(all.substr(0, at)).size();
+    const std::size_t end_byte = start_byte + Utf16ToUtf8(all.substr(at, end - at)).size();
+    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    underline->start_index = static_cast<guint>(start_byte);
+    underline->end_index = static_cast<guint>(end_byte);
+    pango_attr_list_insert(attributes, underline);
+  }
+  TextLine line = NewLine(face, prefixed.text, attributes);
+  pango_attr_list_unref(attributes);  // the layout holds its own reference
+  return face.drawn_lines.emplace(key, line).first->second;
 }
 
 }  // namespace linux_backend

@@ -147,14 +147,24 @@ TEST_F(BadSkinFileTest, BinarySkinFileLoadsAsBoundedGarbage) {
 }
 
 // The desktop programs start the item on a skin the author names; a skin
-// file the reader refuses must not pass for an empty skin. Disabled until
-// StartItem tells such a file from a readable one.
-TEST_F(BadSkinFileTest, DISABLED_DesktopStartNamesASkinFileTooLargeToRead) {
+// file the reader refuses must not pass for an empty skin.
+TEST_F(BadSkinFileTest, DesktopStartNamesASkinFileTooLargeToRead) {
   AddSkin("huge", "<main>");
   ASSERT_EQ(truncate(SkinFile("huge").c_str(), (off_t{64} << 20) + 1), 0);
   std::string error;
   EXPECT_FALSE(StartItem("huge", error));
-  EXPECT_NE(error.find("skin.xml"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot read the skin file " + SkinFile("huge") + ": "), std::string::npos) << error;
+  EXPECT_NE(error.find("64 MiB"), std::string::npos) << error;
+  FinishItem();
+}
+
+TEST_F(BadSkinFileTest, DesktopStartNamesAnUnreadableSkinFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  AddSkin("locked", kSmallSkin);
+  ASSERT_EQ(chmod(SkinFile("locked").c_str(), 0), 0);
+  std::string error;
+  EXPECT_FALSE(StartItem("locked", error));
+  EXPECT_NE(error.find("cannot read the skin file " + SkinFile("locked") + ": "), std::string::npos) << error;
   FinishItem();
 }
 

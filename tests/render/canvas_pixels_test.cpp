@@ -17,6 +17,7 @@
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"
+#include "platform/linux/text_engine.h"
 #include "platform/shell.h"
 
 namespace {
@@ -285,6 +286,88 @@ TEST_F(LinuxTextTest, ClippingUnlessTold) {
   EXPECT_GT(InkOf(text, narrow, platform::kTextNoClip).right, 60);
   // A rectangle off the canvas clips everything away.
   EXPECT_EQ(InkOf(text, Rect{-50, -50, -10, -10}, 0), Rect{});
+}
+
+// The device's text call takes "&" as a prefix; its extent call does not.
+TEST(TextPrefixes, AmpersandsAsTheTextCallReadsThem) {
+  constexpr auto npos = std::u16string::npos;
+  const struct {
+    std::u16string_view line;
+    std::u16string_view drawn;
+    std::size_t underline;
+  } cases[] = {
+      {u"plain", u"plain", npos},
+      {u"a&&b", u"a&b", npos},
+      {u"&&", u"&", npos},
+      {u"&x", u"x", 0},
+      {u"&&&x", u"&x", 1},
+      {u"&x&&", u"x&", 0},
+      {u"a&b&c", u"abc", 2},  // only the last marked character is underlined
+      {u"end&", u"end", npos},
+      {u"&", u"", npos},
+      {u"Tom &&& Jerry", u"Tom & Jerry", 5},
+  };
+  for (const auto& c : cases) {
+    const linux_backend::PrefixedLine p = linux_backend::ProcessPrefixes(c.line);
+    EXPECT_EQ(p.text, c.drawn) << Utf16ToUtf8(c.line);
+    EXPECT_EQ(p.underline, c.underline) << Utf16ToUtf8(c.line);
+  }
+}
+
+TEST_F(LinuxTextTest, DrawnLinesProcessPrefixesAndMeasuredOnesDoNot) {
+  linux_backend::FontFace& face = *font_->face;
+  auto drawn = [&face](std::u16string_view t) { return linux_backend::LayOutDrawnLine(face, t).width; };
+  auto measured = [&face](std::u16string_view t) { return linux_backend::LayOutLine(face, t).width; };
+  EXPECT_EQ(drawn(u"a&&b"), measured(u"a&b"));
+  EXPECT_EQ(drawn(u"a&b"), measured(u"ab"));
+  EXPECT_EQ(drawn(u"end&"), measured(u"end"));
+  EXPECT_LT(drawn(u"a&&b"), measured(u"a&&b"));
+  int cx = 0, cy = 0;
+  platform::MeasureText(nullptr, font_, u"a&&b", cx, cy);
+  EXPECT_EQ(cx, measured(u"a&&b"));
+
+  // The underline covers the marked character's UTF-8 bytes, nothing else.
+  auto underlined = [&face](std::u16string_view t) {
+    std::vector<std::pair<guint, guint>> spans;
+    PangoAttrList* list = pango_layout_get_attributes(linux_backend::LayOutDrawnLine(face, t).layout);
+    GSList* all = list ? pango_attr_list_get_attributes(list) : nullptr;
+    for (GSList* a = all; a; a = a->next) {
+      const auto* attr = static_cast<PangoAttribute*>(a->data);
+      if (attr->klass->type == PANGO_ATTR_UNDERLINE) spans.emplace_back(attr->start_index, attr->end_index);
+      pango_attribute_destroy(static_cast<PangoAttribute*>(a->data));
+    }
+    g_slist_free(all);
+    return spans;
+  };
+  using Spans = std::vector<std::pair<guint, guint>>;
+  EXPECT_EQ(underlined(u"a&bc"), (Spans{{1, 2}}));
+  EXPECT_EQ(underlined(u"\u00E9&\u00FCx"), (Spans{{2, 4}}));
+  EXPECT_EQ(underlined(u"&\U0001F600!"), (Spans{{0, 4}}));
+  EXPECT_EQ(underlined(u"a&&b"), Spans{});
+}
+
+TEST_F(LinuxTextTest, PrefixesOnTheCanvas) {
+  const Rect rect{20, 10, 120, 60};
+  const Rect x = InkOf(u"x", rect, 0);
+  const Rect marked = InkOf(u"&x", rect, 0);
+  ASSERT_GT(x.right, x.left);
+  // The "&" takes no room and the underline lies below the letter.
+  EXPECT_EQ(marked.left, x.left);
+  EXPECT_GT(marked.bottom, x.bottom);
+  // An underlined font shows its line too, at this small size as well.
+  platform::FontDesc d;
+  d.face = u"Tahoma";
+  d.height = -10;
+  d.underline = true;
+  FontHandle underlined = platform::CreateFont(d);
+  Canvas canvas(200, 100);
+  platform::DrawText(canvas.c, underlined, 0, u"x", rect, 0);
+  platform::DestroyFont(underlined);
+  EXPECT_EQ(Ink(canvas.c, kWhite).bottom, marked.bottom);
+  // Right alignment goes by the text as drawn.
+  EXPECT_EQ(InkOf(u"ab&", rect, platform::kTextRight), InkOf(u"ab", rect, platform::kTextRight));
+  EXPECT_EQ(InkOf(u"a&&b", rect, platform::kTextCenter).right - InkOf(u"a&&b", rect, 0).right,
+            (100 - linux_backend::LayOutLine(*font_->face, u"a&b").width) / 2);
 }
 
 }  // namespace

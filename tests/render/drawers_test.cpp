@@ -92,6 +92,22 @@ TEST_F(DrawersTest, TemplateThatExpandsToNothingStillDraws) {
   EXPECT_EQ(Calls(DrawKind::text)[0].text, u"");
 }
 
+// The canvas's text call does the prefix processing, as the device's does;
+// the drawer hands it the text as expanded and never asks for none.
+TEST_F(DrawersTest, AmpersandsReachTheCanvasAsWritten) {
+  constexpr unsigned kNoPrefix = 0x800;
+  AddRow(40);
+  AddPage();
+  Item& item = AddItem(kItemText, 0, 0, 50, 20);
+  item.text = u"R&&D &x&";
+  item.display_text = u"R&&D &x&";
+  PaintRows(canvas_, kWidth);
+  const auto texts = Calls(DrawKind::text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"R&&D &x&");
+  EXPECT_EQ(texts[0].flags & kNoPrefix, 0u);
+}
+
 TEST_F(DrawersTest, ImageIsKeyedByItsTopLeftPixel) {
   constexpr ColorRef kMagenta = 0xFF00FF;
   PlatformBitmap bitmap{48, 48, u"a.png", std::vector<ColorRef>(48 * 48, 0x00FF00)};

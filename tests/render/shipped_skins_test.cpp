@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "item/render/render.h"
 #include "item/skin/model.h"
@@ -166,6 +167,137 @@ TEST(RenderCommand, WritesThePicture) {
   }
 }
 
+// A PNG's pixels as cairo holds them; empty when it cannot be read.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Png ReadPng(const std::string& path) {
+  Png png;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    png.width = cairo_image_surface_get_width(s);
+    png.height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x)
+        png.pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
+  }
+  cairo_surface_destroy(s);
+  return png;
+}
+
+// Renders the default skin with a still clock and steady figures, so that
+// two runs paint alike; the picture, or empty on failure.
+Png RenderDefault(const std::string& extra) {
+  const std::string png = ::testing::TempDir() + "/touch-" + std::to_string(getpid()) + ".png";
+  const CommandResult run = RunRender(std::string("--item-dir '") + TESSEL_SOURCE_ROOT + "' --registry '" +
+                                      TESSEL_TEST_DATA + "/steady.reg' --now 2024-03-13T09:41:00 -o '" + png +
+                                      "' " + extra + " default");
+  EXPECT_EQ(run.status, 0) << extra << ": " << run.err;
+  Png out = ReadPng(png);
+  fs::remove(png);
+  return out;
+}
+
+// The pixels at which two pictures of one size differ, as their bounding
+// box; empty (right <= left) when they are alike.
+Rect Difference(const Png& a, const Png& b) {
+  Rect box{a.width, a.height, 0, 0};
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) box = Rect{std::min(box.left, x), std::min(box.top, y),
+                                               std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  return box;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Where the default skin's hint (item 50, which a tap hides) lies, and how
+// high its first row is.
+struct DefaultLayout {
+  Rect hint{};
+  int first_row_height = 0;
+};
+
+DefaultLayout LayOutDefault() {
+  linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
+  std::string error;
+  DefaultLayout layout;
+  if (StartItem("default", error) && !g_skin.rows.empty()) {
+    layout.first_row_height = g_skin.rows[0].height;
+    for (const Item& item : g_skin.items)
+      if (item.id == 50 && item.type == kItemText)
+        layout.hint = ItemBox(item, 0, RowTop(g_skin.pages[item.page].row));
+  }
+  FinishItem();
+  linux_backend::SetItemFolder("");
+  return layout;
+}
+
+TEST(RenderCommand, TapsRunTheItemsClickEventsBeforePainting) {
+  const Rect hint = LayOutDefault().hint;
+  ASSERT_GT(hint.right, hint.left) << "the default skin has no hint item 50";
+  const Png plain = RenderDefault("");
+  ASSERT_GT(plain.width, 0);
+
+  // The hint hides itself: only its box changes.
+  const std::string on_hint = std::to_string(hint.left + 4) + "," + std::to_string((hint.top + hint.bottom) / 2);
+  const Png tapped = RenderDefault("--tap " + on_hint);
+  ASSERT_EQ(tapped.width, plain.width);
+  ASSERT_EQ(tapped.height, plain.height);
+  const Rect changed = Difference(plain, tapped);
+  EXPECT_GT(changed.right, changed.left) << "the tap hid nothing";
+  EXPECT_TRUE(Inside(changed, hint)) << changed.left << "," << changed.top << " " << changed.right << ","
+                                     << changed.bottom;
+
+  // A point that no onclick covers (the operator's name) changes nothing.
+  const Png elsewhere = RenderDefault("--tap 200,100");
+  ASSERT_EQ(elsewhere.pixels.size(), plain.pixels.size());
+  EXPECT_EQ(elsewhere.pixels, plain.pixels);
+}
+
+TEST(RenderCommand, SwipesTurnRowsBeforePainting) {
+  const Png plain = RenderDefault("");
+  const Png sheet = RenderDefault("--sheet");
+  const Png turned = RenderDefault("--swipe 0:left");
+  ASSERT_GT(plain.width, 0);
+  ASSERT_EQ(turned.width, plain.width);
+  ASSERT_EQ(turned.height, plain.height);
+
+  // Row 0 shows its second page as the sheet draws it, at the sheet's
+  // second column (6-pixel gaps, 16-pixel labels at 96 dpi); the other rows
+  // stay as they were.
+  const int row_height = LayOutDefault().first_row_height;
+  ASSERT_GT(row_height, 0);
+  const int left = 6 + plain.width + 6, top = 6 + 16;
+  ASSERT_GE(sheet.width, left + plain.width);
+  int unlike_sheet = 0, unlike_plain = 0;
+  for (int y = 0; y < turned.height; ++y)
+    for (int x = 0; x < turned.width; ++x) {
+      if (y < row_height) {
+        unlike_sheet += turned.At(x, y) != sheet.At(left + x, top + y);
+        unlike_plain += turned.At(x, y) != plain.At(x, y);
+      } else {
+        EXPECT_EQ(turned.At(x, y), plain.At(x, y)) << x << "," << y;
+        if (turned.At(x, y) != plain.At(x, y)) return;
+      }
+    }
+  EXPECT_EQ(unlike_sheet, 0);
+  EXPECT_GT(unlike_plain, 0);
+
+  // Back again, in the order given.
+  const Png back = RenderDefault("--swipe 0:left --swipe 0:right");
+  EXPECT_EQ(back.pixels, plain.pixels);
+}
+
 TEST(RenderCommand, ClearErrors) {
   struct Case {
     std::string args;
@@ -180,6 +312,12 @@ TEST(RenderCommand, ClearErrors) {
       {"--registry /no/such.reg default", "--registry"},
       {"--watermark /no/such.png default", "--watermark"},
       {"--bogus default", "unknown argument \"--bogus\""},
+      {"--tap 20 default", "--tap wants X,Y"},
+      {"--tap 20,x default", "--tap wants X,Y"},
+      {"--tap 20,5000 default", "--tap 20,5000 lies outside the item"},
+      {"--swipe 0 default", "--swipe wants ROW:left or ROW:right"},
+      {"--swipe 0:up default", "--swipe wants ROW:left or ROW:right"},
+      {"--swipe 5:left default", "--swipe 5:left: the skin has 5 rows, 0 to 4"},
       {"", "no SKIN"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,138 @@
+#include "item_options.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/today.h"
+
+namespace {
+
+constexpr int kMinDpi = 24;
+constexpr int kMaxDpi = 960;
+constexpr int kMinSide = 16;
+constexpr int kMaxSide = 4096;
+
+std::optional<int> ParseInt(const std::string& s, int lo, int hi) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<SystemTime> ParseLocalTime(const std::string& s) {
+  if (s.size() != 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
+      s[16] != ':')
+    return std::nullopt;
+  const auto year = ParseInt(s.substr(0, 4), 1601, 9999);
+  const auto month = ParseInt(s.substr(5, 2), 1, 12);
+  const auto day = ParseInt(s.substr(8, 2), 1, 31);
+  const auto hour = ParseInt(s.substr(11, 2), 0, 23);
+  const auto minute = ParseInt(s.substr(14, 2), 0, 59);
+  const auto second = ParseInt(s.substr(17, 2), 0, 59);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  SystemTime t;
+  t.year = static_cast<std::uint16_t>(*year);
+  t.month = static_cast<std::uint16_t>(*month);
+  t.day = static_cast<std::uint16_t>(*day);
+  t.hour = static_cast<std::uint16_t>(*hour);
+  t.minute = static_cast<std::uint16_t>(*minute);
+  t.second = static_cast<std::uint16_t>(*second);
+  // The round trip fills in the day of the week.
+  std::uint64_t ticks = 0;
+  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, t)) return std::nullopt;
+  if (t.day != *day) return std::nullopt;  // 31 February and the like
+  return t;
+}
+
+bool ResolveItemScreen(const std::string& screen, const std::string& dpi, ItemScreen& out, std::string& error) {
+  ItemScreen s;
+  if (!dpi.empty()) {
+    const auto v = ParseInt(dpi, kMinDpi, kMaxDpi);
+    if (!v) {
+      error = "--dpi wants a number from " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
+              ", not \"" + dpi + "\"";
+      return false;
+    }
+    s.dpi = *v;
+  }
+  if (!screen.empty()) {
+    const auto x = screen.find_first_of("xX");
+    const auto w = x == std::string::npos ? std::nullopt : ParseInt(screen.substr(0, x), kMinSide, kMaxSide);
+    const auto h = x == std::string::npos ? std::nullopt : ParseInt(screen.substr(x + 1), kMinSide, kMaxSide);
+    if (!w || !h) {
+      error = "--screen wants WIDTHxHEIGHT, such as 240x320, not \"" + screen + "\"";
+      return false;
+    }
+    s.width = *w;
+    s.height = *h;
+    // A VGA screen is a 192-dpi one.
+    if (dpi.empty()) s.dpi = std::min(s.width, s.height) >= 480 ? 192 : 96;
+  } else {
+    s.width = 240 * s.dpi / 96;
+    s.height = 320 * s.dpi / 96;
+  }
+  out = s;
+  return true;
+}
+
+void AddItemOptions(CLI::App& cmd, ItemOptions& o, const ItemOptionUse& use) {
+  o.use = use;
+  cmd.add_option("--item-dir", o.item_dir,
+                 "Item folder holding skins/ (default: $TESSEL2_HOME, the installed data, the source tree)");
+  cmd.add_option("--registry", o.registry,
+                 use.registry_created ? "Registry file with the device's state values (created when absent)"
+                                      : "Registry file with the device's state values");
+  cmd.add_option("--now", o.now,
+                 use.clock_runs ? "Start the clock at YYYY-MM-DDTHH:MM:SS and let it run (default: the host's clock)"
+                                : "Local time, YYYY-MM-DDTHH:MM:SS, at which the clock stands still (default: "
+                                  "the host's clock)");
+  if (use.screen) {
+    cmd.add_option("--screen", o.screen,
+                   "Screen size WIDTHxHEIGHT (default 240x320, or 480x640 at --dpi 192; a screen 480 or more "
+                   "on both sides is a 192-dpi one)");
+    cmd.add_option("--dpi", o.dpi, "Vertical screen resolution, 24 to 960 (default 96); sets the font and icon "
+                                   "sizes and the height of rows that give none");
+  } else {
+    cmd.add_option("--dpi", o.dpi, "Vertical screen resolution, 24 to 960 (default 96); sets the font and icon "
+                                   "sizes and the height of rows that give none; the screen is 240x320 scaled "
+                                   "by it");
+  }
+}
+
+bool ApplyItemOptions(const ItemOptions& o, ItemScreen& screen, std::string& error) {
+  ItemScreen s;
+  if (!ResolveItemScreen(o.use.screen ? o.screen : std::string(), o.dpi, s, error)) return false;
+  std::optional<SystemTime> now;
+  if (!o.now.empty()) {
+    now = ParseLocalTime(o.now);
+    if (!now) {
+      error = "--now wants YYYY-MM-DDTHH:MM:SS, not \"" + o.now + "\"";
+      return false;
+    }
+  }
+  std::error_code ec;
+  if (!o.item_dir.empty() && !std::filesystem::is_directory(o.item_dir, ec)) {
+    error = "--item-dir: no folder " + o.item_dir;
+    return false;
+  }
+  if (!o.registry.empty() && !o.use.registry_created && !std::filesystem::is_regular_file(o.registry, ec)) {
+    error = "--registry: no file " + o.registry;
+    return false;
+  }
+
+  if (!o.item_dir.empty()) linux_backend::SetItemFolder(o.item_dir);
+  if (!o.registry.empty()) linux_backend::SetRegistryFile(o.registry);
+  if (now) linux_backend::SetClockStart(*now, o.use.clock_runs);
+  linux_backend::SetScreenDpi(s.dpi);
+  linux_backend::SetScreenSize(s.width, s.height);
+  screen = s;
+  return true;
+}
