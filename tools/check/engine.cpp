@@ -7,6 +7,7 @@
 
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
+#include "item/skin/reader.h"
 #include "item/text.h"
 #include "platform/files.h"
 #include "tools/check/context.h"
@@ -14,9 +15,6 @@
 namespace check {
 
 namespace {
-
-// The reader's own limit; a larger file does not load.
-constexpr std::size_t kMaxSkinFileBytes = std::size_t{64} << 20;
 
 void RunChecks(Context& c) {
   ReadStructure(c);
