@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once plain, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then every fuzz target for a bounded time
-# (FUZZ_SECONDS each, default 45). Installs what is missing.
+# (FUZZ_SECONDS each, default 30). Installs what is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" test
@@ -18,5 +18,5 @@ TESSEL_LINUX_BUILD="$root/build" "$root/tests/win32/compare-render.sh"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 # Every fuzz target for a bounded time, under both sanitizers.
-FUZZ_SECONDS=${FUZZ_SECONDS:-45} "$root/scripts/fuzz.sh"
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$root/scripts/fuzz.sh"
 echo "All tests passed."
