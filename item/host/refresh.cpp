@@ -37,10 +37,12 @@ bool ReturnIdleRows() {
 
 void RefreshItem(WindowHandle, bool force) {
   // The whole formatted text is kept for the comparison, so that a picture
-  // longer than the kept field still changes only when its text does.
-  const std::u16string time_text =
-      CutCopy(platform::FormatTime(platform::LocalTime(), g_skin.settings.format_time),
-              kPathCapacity);
+  // longer than the kept field still changes only when its text does. The
+  // buffer lives from one refresh to the next: an idle refresh allocates
+  // nothing.
+  static std::u16string time_text;
+  platform::FormatTime(platform::LocalTime(), g_skin.settings.format_time, time_text);
+  CutText(time_text, kPathCapacity);
   const bool time_changed = time_text != g_last_time_text;
   if (force || time_changed) BuildMonthGrid();
 

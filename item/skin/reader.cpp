@@ -67,6 +67,41 @@ unsigned HexComponent(std::u16string_view s) {
   return v & 0xFFu;
 }
 
+// UTF-8 to the skin text with its lines joined, in one pass: skins are
+// mostly ASCII, which is copied byte for byte. A run of other bytes is
+// decoded on its own, which gives what decoding the whole text would: a
+// UTF-8 sequence never holds an ASCII byte. A carriage return is dropped
+// when a line feed follows it; both are ASCII, so the next byte tells.
+std::u16string JoinedFromUtf8(std::string_view bytes) {
+  // Never more UTF-16 units than UTF-8 bytes.
+  std::u16string text(bytes.size(), u'\0');
+  std::size_t w = 0;
+  const std::size_t n = bytes.size();
+  for (std::size_t r = 0; r < n;) {
+    const auto c = static_cast<unsigned char>(bytes[r]);
+    // Above the carriage return and below 0x80: by far the most bytes.
+    if (static_cast<unsigned char>(c - 0x0E) < 0x80 - 0x0E) {
+      text[w++] = static_cast<char16_t>(c);
+      ++r;
+      continue;
+    }
+    if (c < 0x80) {
+      ++r;
+      if (c == '\n' || (c == '\r' && r < n && bytes[r] == '\n')) continue;
+      text[w++] = static_cast<char16_t>(c);
+      continue;
+    }
+    std::size_t end = r + 1;
+    while (end < n && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+    const std::u16string run = Utf8ToUtf16(bytes.substr(r, end - r));
+    text.replace(w, run.size(), run);
+    w += run.size();
+    r = end;
+  }
+  text.resize(w);
+  return text;
+}
+
 }  // namespace
 
 std::u16string SkinTextFromBytes(std::string_view bytes) {
@@ -78,7 +113,7 @@ std::u16string SkinTextFromBytes(std::string_view bytes) {
     text = FromUtf16(bytes.substr(2), true);
   } else {
     if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    text = Utf8ToUtf16(bytes);
+    return JoinedFromUtf8(bytes);
   }
   JoinLines(text);
   return text;

@@ -32,38 +32,44 @@ std::uint32_t ReadNumber(RegRoot root, std::u16string_view key, std::u16string_v
   return v;
 }
 
+// The keys of the three clock alarms, 0 to 2.
+constexpr std::u16string_view kAlarmKeys[] = {u"Software\\Microsoft\\Clock\\0",
+                                              u"Software\\Microsoft\\Clock\\1",
+                                              u"Software\\Microsoft\\Clock\\2"};
+
 bool ReadAlarmSet() {
   bool on = false;
-  for (char16_t index = u'0'; index <= u'2'; ++index) {
-    std::u16string key = u"Software\\Microsoft\\Clock\\";
-    key += index;
+  for (std::u16string_view key : kAlarmKeys)
     if (ReadNumber(RegRoot::local_machine, key, u"AlarmFlags") != 0) on = true;
-  }
   return on;
 }
 
-// The next alarm's time formatted with the skin's time picture; empty when
-// "Next" cannot be read, and then the kept alarm time stays.
-std::u16string ReadNextAlarmText() {
+// The texts below are read into buffers that live from one sample to the
+// next, so that a sample that finds nothing new allocates nothing.
+
+// The next alarm's time formatted with the skin's time picture into `text`;
+// empty when "Next" cannot be read, and then the kept alarm time stays.
+void ReadNextAlarmText(std::u16string& text) {
+  text.clear();
   platform::RegistryKey* k =
       platform::RegOpenKey(RegRoot::current_user, u"System\\State\\Shell\\Alarms");
-  if (k == nullptr) return {};
+  if (k == nullptr) return;
   std::uint64_t ticks = 0;
   const bool read = platform::RegGetQword(k, u"Next", ticks);
   platform::RegCloseKey(k);
   SystemTime t;
-  if (!read || !platform::TicksToSystemTime(ticks, t)) return {};
+  if (!read || !platform::TicksToSystemTime(ticks, t)) return;
   g_device.alarm_time = t;
-  return CutCopy(platform::FormatTime(t, g_skin.settings.format_time), kShortCapacity);
+  platform::FormatTime(t, g_skin.settings.format_time, text);
+  CutText(text, kShortCapacity);
 }
 
-std::u16string ReadOperatorName() {
+void ReadOperatorName(std::u16string& name) {
+  name.clear();
   platform::RegistryKey* k = platform::RegOpenKey(RegRoot::local_machine, u"System\\State\\Phone");
-  if (k == nullptr) return {};
-  std::u16string name;
+  if (k == nullptr) return;
   if (!platform::RegGetString(k, u"Current Operator Name", name, kOperatorNameChars)) name.clear();
   platform::RegCloseKey(k);
-  return name;
 }
 
 struct CountSource {
@@ -109,7 +115,9 @@ bool SampleSystemState() {
     const bool on = ReadAlarmSet();
     // Only a text that actually differs counts: with no alarm the empty text
     // stays empty from one sample to the next.
-    const std::u16string text = on ? ReadNextAlarmText() : std::u16string();
+    static std::u16string text;
+    if (on) ReadNextAlarmText(text);
+    else text.clear();
     if (text != d.alarm_text) {
       d.alarm_text = text;
       changed = true;
@@ -120,10 +128,14 @@ bool SampleSystemState() {
   if (d.need[kNeedOperator]) {
     // What is compared is the text shown, the phone-off text included, so a
     // phone without an operator does not report a change at every sample.
-    std::u16string shown = ReadOperatorName();
-    if (shown.empty()) shown = CutCopy(g_skin.settings.phone_off, kPathCapacity);
+    static std::u16string shown;
+    ReadOperatorName(shown);
+    if (shown.empty()) {
+      shown.assign(g_skin.settings.phone_off);
+      CutText(shown, kPathCapacity);
+    }
     if (shown != d.operator_text) {
-      d.operator_text = std::move(shown);
+      d.operator_text = shown;
       changed = true;
     }
   }
@@ -162,12 +174,20 @@ bool SampleSystemState() {
 
 namespace {
 
-std::u16string BatteryText(const platform::PowerStatus& p) {
-  if (p.battery_flag == platform::kBatteryNoBattery) return u"--";
-  if (p.battery_flag == platform::kBatteryCharging) return u"=D~";
+// Into `text`, at most four characters.
+void BatteryText(const platform::PowerStatus& p, std::u16string& text) {
+  text.clear();
+  if (p.battery_flag == platform::kBatteryNoBattery) text = u"--";
+  else if (p.battery_flag == platform::kBatteryCharging) text = u"=D~";
   // 255 is the device's "unknown": not a percentage.
-  if (p.battery_life_percent == 255) return u"--";
-  return DecimalText(p.battery_life_percent) + u"%";
+  else if (p.battery_life_percent == 255) text = u"--";
+  else {
+    const unsigned v = p.battery_life_percent;
+    if (v >= 100) text.push_back(static_cast<char16_t>(u'0' + v / 100));
+    if (v >= 10) text.push_back(static_cast<char16_t>(u'0' + v / 10 % 10));
+    text.push_back(static_cast<char16_t>(u'0' + v % 10));
+    text.push_back(u'%');
+  }
 }
 
 }  // namespace
@@ -178,7 +198,9 @@ bool SampleDeviceFigures() {
 
   if (d.need[kNeedBattery]) {
     platform::PowerStatus power;
-    const std::u16string text = platform::GetPowerStatus(power) ? BatteryText(power) : std::u16string();
+    static std::u16string text;
+    if (platform::GetPowerStatus(power)) BatteryText(power, text);
+    else text.clear();
     if (text != d.battery_text) {
       d.battery_text = text;
       changed = true;

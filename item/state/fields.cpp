@@ -13,6 +13,19 @@ namespace {
 // comes near this length; a hostile one is cut here instead.
 constexpr std::size_t kMaxWorkingText = 1 << 16;
 
+// FieldPart as a view into `inner`: the expansion looks at every part of
+// every token and keeps none of them.
+std::u16string_view PartOf(std::u16string_view inner, int part) {
+  std::size_t start = 0;
+  for (int i = 1; i < part; ++i) {
+    const std::size_t bar = inner.find(u'|', start);
+    if (bar == std::u16string_view::npos) return {};
+    start = bar + 1;
+  }
+  const std::size_t end = inner.find(u'|', start);
+  return inner.substr(start, end == std::u16string_view::npos ? inner.npos : end - start);
+}
+
 std::uint64_t UsedBytes(std::uint64_t total, std::uint64_t free) {
   return free > total ? 0 : total - free;  // inconsistent figures read as nothing used
 }
@@ -45,8 +58,8 @@ bool ClockOf(std::u16string_view name, FieldClock& clock) {
   return true;
 }
 
-std::u16string PictureOf(FieldClock clock, std::u16string_view inner, const SkinSettings& settings) {
-  std::u16string picture = FieldPart(inner, 2);
+std::u16string_view PictureOf(FieldClock clock, std::u16string_view inner, const SkinSettings& settings) {
+  std::u16string_view picture = PartOf(inner, 2);
   if (picture.empty()) picture = clock == FieldClock::date ? settings.format_date : settings.format_time;
   return picture;
 }
@@ -54,7 +67,7 @@ std::u16string PictureOf(FieldClock clock, std::u16string_view inner, const Skin
 // The value of one token; false when it has none and stays as written.
 bool FieldValue(std::u16string_view inner, const SkinSettings& settings, const DeviceState& d,
                 const FieldSources& sources, std::u16string& value) {
-  const std::u16string name = FieldPart(inner, 1);
+  const std::u16string_view name = PartOf(inner, 1);
   FieldClock clock;
   if (ClockOf(name, clock)) {
     if (clock == FieldClock::alarm && !d.alarm_set) {
@@ -66,15 +79,15 @@ bool FieldValue(std::u16string_view inner, const SkinSettings& settings, const D
     return true;
   }
   if (EqualsNoCase(name, u"battery")) value = d.battery_text;
-  else if (EqualsNoCase(name, u"ram")) value = SizeValue(FieldPart(inner, 2), d.memory_total, d.memory_free, nullptr);
+  else if (EqualsNoCase(name, u"ram")) value = SizeValue(PartOf(inner, 2), d.memory_total, d.memory_free, nullptr);
   else if (EqualsNoCase(name, u"rom"))
-    value = SizeValue(FieldPart(inner, 2), d.main_storage_total, d.main_storage_free, nullptr);
+    value = SizeValue(PartOf(inner, 2), d.main_storage_total, d.main_storage_free, nullptr);
   else if (EqualsNoCase(name, u"card")) {
-    std::u16string path = FieldPart(inner, 3);
+    std::u16string_view path = PartOf(inner, 3);
     if (path.empty()) path = sources.card_path;
     for (const StorageCard& card : d.storage_cards)
       if (EqualsNoCase(card.path, path)) {
-        value = SizeValue(FieldPart(inner, 2), card.total, card.free, &card.path);
+        value = SizeValue(PartOf(inner, 2), card.total, card.free, &card.path);
         return true;
       }
     return false;
@@ -135,14 +148,7 @@ bool TemplateItem(const Item& item) { return item.type == kItemText || item.type
 }  // namespace
 
 std::u16string FieldPart(std::u16string_view inner, int part) {
-  std::size_t start = 0;
-  for (int i = 1; i < part; ++i) {
-    const std::size_t bar = inner.find(u'|', start);
-    if (bar == std::u16string_view::npos) return {};
-    start = bar + 1;
-  }
-  const std::size_t end = inner.find(u'|', start);
-  return std::u16string(inner.substr(start, end == std::u16string_view::npos ? inner.npos : end - start));
+  return std::u16string(PartOf(inner, part));
 }
 
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
@@ -161,6 +167,8 @@ std::u16string DecodeEntities(std::u16string_view text) {
       {u"&#91;", u"["},   {u"&#93;", u"]"},  {u"&br;", u"\n"},
   };
   std::u16string out(text);
+  // Every entity starts with "&"; most texts hold none.
+  if (out.find(u'&') == std::u16string::npos) return out;
   for (const auto& e : kEntities)
     if (out.find(e.entity) != std::u16string::npos) out = ReplaceAll(out, e.entity, e.character);
   return out;
@@ -226,14 +234,14 @@ void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
   FieldToken t;
   for (std::size_t pos = 0; NextFieldToken(tmpl, pos, t); pos = t.end) {
     const std::u16string_view inner = t.Inner(tmpl);
-    const std::u16string name = FieldPart(inner, 1);
+    const std::u16string_view name = PartOf(inner, 1);
     FieldClock clock;
     if (ClockOf(name, clock)) {
       if (clock == FieldClock::alarm && !device.alarm_set) continue;
-      std::u16string picture = PictureOf(clock, inner, settings);
+      const std::u16string_view picture = PictureOf(clock, inner, settings);
       if (FindFormatted(sources, clock, picture) == nullptr)
-        sources.formatted.push_back({clock, std::move(picture), {}});
-    } else if (EqualsNoCase(name, u"card") && FieldPart(inner, 3).empty()) {
+        sources.formatted.push_back({clock, std::u16string(picture), {}});
+    } else if (EqualsNoCase(name, u"card") && PartOf(inner, 3).empty()) {
       sources.wants_card_path = true;
     }
   }

@@ -19,8 +19,9 @@ void AppendNumber(std::u16string& out, unsigned v, int min_digits) {
 // Walks a picture: quoted text and other characters are copied, a run of
 // one of the picture's letters is handed to `field` with its length.
 template <typename Field>
-std::u16string Expand(std::u16string_view picture, std::u16string_view letters, Field field) {
-  std::u16string out;
+void Expand(std::u16string_view picture, std::u16string_view letters, Field field,
+            std::u16string& out) {
+  out.clear();
   std::size_t i = 0;
   while (i < picture.size()) {
     char16_t c = picture[i];
@@ -57,7 +58,6 @@ std::u16string Expand(std::u16string_view picture, std::u16string_view letters, 
     field(out, c, run);
     i += run;
   }
-  return out;
 }
 
 }  // namespace
@@ -75,14 +75,31 @@ const LocaleNames& EnglishNames() {
   return names;
 }
 
-std::u16string DefaultTimePicture(const LocaleNames& names) {
+std::u16string_view DefaultTimePicture(const LocaleNames& names) {
   return names.am.empty() && names.pm.empty() ? u"HH:mm:ss" : u"h:mm:ss tt";
 }
 
 std::u16string FormatTimePicture(const SystemTime& t, std::u16string_view picture,
                                  const LocaleNames& names) {
-  if (t.hour >= 24 || t.minute >= 60 || t.second >= 60 || t.milliseconds >= 1000) return {};
-  return Expand(picture, u"hHmst", [&](std::u16string& out, char16_t c, std::size_t run) {
+  std::u16string out;
+  FormatTimePicture(t, picture, names, out);
+  return out;
+}
+
+std::u16string FormatDatePicture(const SystemTime& t, std::u16string_view picture,
+                                 const LocaleNames& names) {
+  std::u16string out;
+  FormatDatePicture(t, picture, names, out);
+  return out;
+}
+
+void FormatTimePicture(const SystemTime& t, std::u16string_view picture, const LocaleNames& names,
+                       std::u16string& text) {
+  if (t.hour >= 24 || t.minute >= 60 || t.second >= 60 || t.milliseconds >= 1000) {
+    text.clear();
+    return;
+  }
+  Expand(picture, u"hHmst", [&](std::u16string& out, char16_t c, std::size_t run) {
     const int width = run >= 2 ? 2 : 1;
     switch (c) {
       case u'h': AppendNumber(out, t.hour % 12 == 0 ? 12 : t.hour % 12, width); break;
@@ -94,16 +111,19 @@ std::u16string FormatTimePicture(const SystemTime& t, std::u16string_view pictur
         out += run >= 2 ? std::u16string_view(marker) : std::u16string_view(marker).substr(0, 1);
       }
     }
-  });
+  }, text);
 }
 
-std::u16string FormatDatePicture(const SystemTime& t, std::u16string_view picture,
-                                 const LocaleNames& names) {
+void FormatDatePicture(const SystemTime& t, std::u16string_view picture, const LocaleNames& names,
+                       std::u16string& text) {
   SystemTime check = t;
   check.hour = check.minute = check.second = check.milliseconds = 0;
-  if (!IsValidSystemTime(check)) return {};
+  if (!IsValidSystemTime(check)) {
+    text.clear();
+    return;
+  }
   const int dow = DayOfWeek(t.year, t.month, t.day);
-  return Expand(picture, u"dMy", [&](std::u16string& out, char16_t c, std::size_t run) {
+  Expand(picture, u"dMy", [&](std::u16string& out, char16_t c, std::size_t run) {
     switch (c) {
       case u'd':
         if (run <= 2) AppendNumber(out, t.day, static_cast<int>(run));
@@ -118,7 +138,7 @@ std::u16string FormatDatePicture(const SystemTime& t, std::u16string_view pictur
         else if (run == 2) AppendNumber(out, t.year % 100u, 2);
         else AppendNumber(out, t.year, 4);
     }
-  });
+  }, text);
 }
 
 }  // namespace platform_common

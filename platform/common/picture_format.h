@@ -24,7 +24,7 @@ const LocaleNames& EnglishNames();
 // Pictures used when the caller gives none: "h:mm:ss tt" where the locale
 // has AM/PM markers, "HH:mm:ss" where it has none; and the long date
 // "dddd, MMMM d, yyyy".
-std::u16string DefaultTimePicture(const LocaleNames& names);
+std::u16string_view DefaultTimePicture(const LocaleNames& names);
 inline constexpr std::u16string_view kDefaultLongDatePicture = u"dddd, MMMM d, yyyy";
 
 // h hh H HH m mm s ss t tt; 'quoted' text, '' for a quote; anything else is
@@ -35,5 +35,10 @@ std::u16string FormatTimePicture(const SystemTime& t, std::u16string_view pictur
 // week comes from the date itself. Empty for a date that is not valid.
 std::u16string FormatDatePicture(const SystemTime& t, std::u16string_view picture,
                                  const LocaleNames& names);
+// The same into `out`, replacing what it held and reusing its storage.
+void FormatTimePicture(const SystemTime& t, std::u16string_view picture, const LocaleNames& names,
+                       std::u16string& out);
+void FormatDatePicture(const SystemTime& t, std::u16string_view picture, const LocaleNames& names,
+                       std::u16string& out);
 
 }  // namespace platform_common

@@ -117,16 +117,16 @@ bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
   return platform_common::TicksToSystemTime(ticks, t);
 }
 
-std::u16string FormatTime(const SystemTime& t, std::u16string_view picture) {
+void FormatTime(const SystemTime& t, std::u16string_view picture, std::u16string& out) {
   const auto& names = HostNames();
-  if (picture.empty()) return platform_common::FormatTimePicture(t, platform_common::DefaultTimePicture(names), names);
-  return platform_common::FormatTimePicture(t, picture, names);
+  if (picture.empty()) picture = platform_common::DefaultTimePicture(names);
+  platform_common::FormatTimePicture(t, picture, names, out);
 }
 
-std::u16string FormatDate(const SystemTime& t, std::u16string_view picture) {
+void FormatDate(const SystemTime& t, std::u16string_view picture, std::u16string& out) {
   const auto& names = HostNames();
   if (picture.empty()) picture = platform_common::kDefaultLongDatePicture;
-  return platform_common::FormatDatePicture(t, picture, names);
+  platform_common::FormatDatePicture(t, picture, names, out);
 }
 
 }  // namespace platform

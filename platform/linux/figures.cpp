@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr std::u16string_view kEmulatorKey = u"Software\\Orvik\\Tessel2\\Emulator\\";
+constexpr std::u16string_view kPowerKey = u"Software\\Orvik\\Tessel2\\Emulator\\Power";
+constexpr std::u16string_view kMemoryKey = u"Software\\Orvik\\Tessel2\\Emulator\\Memory";
+constexpr std::u16string_view kStorageKey = u"Software\\Orvik\\Tessel2\\Emulator\\Storage";
 
 std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -35,21 +37,45 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
   return v;
 }
 
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// DecimalNumber of a registry text, read where it is: only ASCII digits and
+// blanks can make a number, so nothing needs converting.
+std::optional<std::uint64_t> DecimalNumber(std::u16string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char16_t c : s) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
+    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+// Text values of the overrides are read into one buffer that every sample
+// reuses: the figures are read every second.
+std::u16string& TextBuffer() {
+  static std::u16string text;
+  return text;
+}
+
 std::optional<std::uint64_t> NumberValue(platform::RegistryKey* key, std::u16string_view name) {
   std::uint32_t d = 0;
   std::uint64_t q = 0;
-  std::u16string text;
+  std::u16string& text = TextBuffer();
   if (platform::RegGetDword(key, name, d)) return d;
   if (platform::RegGetQword(key, name, q)) return q;
-  if (platform::RegGetString(key, name, text)) return DecimalNumber(Utf16ToUtf8(text));
+  if (platform::RegGetString(key, name, text)) return DecimalNumber(std::u16string_view(text));
   return std::nullopt;
 }
 
 // The emulator key of one figure; null when the registry has none.
 struct Overrides {
-  explicit Overrides(std::u16string_view what)
-      : key(platform::RegOpenKey(platform::RegRoot::local_machine,
-                                 std::u16string(kEmulatorKey) + std::u16string(what))) {}
+  explicit Overrides(std::u16string_view key_path)
+      : key(platform::RegOpenKey(platform::RegRoot::local_machine, key_path)) {}
   ~Overrides() { platform::RegCloseKey(key); }
   Overrides(const Overrides&) = delete;
   Overrides& operator=(const Overrides&) = delete;
@@ -120,7 +146,7 @@ std::uint8_t LevelFlags(std::uint64_t percent) {
 namespace platform {
 
 bool GetPowerStatus(PowerStatus& out) {
-  Overrides o(u"Power");
+  Overrides o(kPowerKey);
   auto flag = o.Number(u"BatteryFlag");
   auto percent = o.Number(u"BatteryLifePercent");
   PowerStatus s;
@@ -144,7 +170,7 @@ bool GetPowerStatus(PowerStatus& out) {
 }
 
 void GetMemoryStatus(MemoryStatus& out) {
-  Overrides o(u"Memory");
+  Overrides o(kMemoryKey);
   auto total = o.Number(u"Total");
   auto free = o.Number(u"Free");
   MemoryStatus m;
@@ -180,13 +206,13 @@ void GetMemoryStatus(MemoryStatus& out) {
 bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
                       std::uint64_t& total) {
   {
-    Overrides o(u"Storage");
-    std::u16string text;
+    Overrides o(kStorageKey);
+    std::u16string& text = TextBuffer();
     if (o.key && RegGetString(o.key, folder.empty() ? std::u16string_view(u"\\") : folder, text)) {
-      std::string s = Utf16ToUtf8(text);
-      std::size_t split = s.find_first_of(" \t", s.find_first_not_of(" \t"));
-      auto t = split == std::string::npos ? std::nullopt : DecimalNumber(std::string_view(s).substr(0, split));
-      auto f = split == std::string::npos ? std::nullopt : DecimalNumber(std::string_view(s).substr(split));
+      const std::u16string_view s = text;
+      std::size_t split = s.find_first_of(u" \t", s.find_first_not_of(u" \t"));
+      auto t = split == std::u16string_view::npos ? std::nullopt : DecimalNumber(s.substr(0, split));
+      auto f = split == std::u16string_view::npos ? std::nullopt : DecimalNumber(s.substr(split));
       if (t && f) {
         total = *t;
         free_to_caller = *f;

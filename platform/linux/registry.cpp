@@ -22,6 +22,9 @@ namespace platform {
 struct RegistryKey {
   RegRoot root;
   std::u16string path;
+  // The key as last found, valid while the document is of that generation.
+  const regfile::Key* found = nullptr;
+  unsigned generation = 0;
 };
 
 }  // namespace platform
@@ -57,6 +60,9 @@ struct Loaded {
 
 Loaded g_file;
 std::string g_set_path;
+// Counts the documents g_file has held, so that what was found in one is
+// never used with another.
+unsigned g_generation = 1;
 
 std::u16string_view RootName(platform::RegRoot root) {
   return root == platform::RegRoot::current_user ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE";
@@ -85,10 +91,35 @@ void Report(const Loaded& f) {
                f.path.c_str(), p.line, p.message.c_str(), more.c_str());
 }
 
+// The registry file's path, built into one buffer that every look reuses:
+// the samplers open keys every second and should not allocate for it.
+const std::string& CurrentFile() {
+  static std::string path;
+  path.clear();
+  if (!g_set_path.empty()) {
+    path.append(g_set_path);
+  } else if (const char* p = std::getenv("TESSEL2_REGISTRY"); p && *p) {
+    path.append(p);
+  } else {
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+      path.append(x);
+    } else {
+      const char* home = std::getenv("HOME");
+      if (!home || !*home) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : "/";
+      }
+      path.append(home).append("/.config");
+    }
+    path.append("/tessel2/registry.reg");
+  }
+  return path;
+}
+
 // Reads the file again when it is another file, or it changed since the
 // last look.
 void Refresh() {
-  const std::string path = linux_backend::RegistryFile();
+  const std::string& path = CurrentFile();
   struct stat st {};
   FileId now;
   if (stat(path.c_str(), &st) == 0) now = IdOf(st);
@@ -129,6 +160,7 @@ void Refresh() {
     }
   }
   g_file = std::move(next);
+  ++g_generation;
   Report(g_file);
 }
 
@@ -183,6 +215,7 @@ bool Store(const regfile::Document& doc) {
   }
   struct stat st {};
   g_file.doc = doc;
+  ++g_generation;
   g_file.id = stat(g_file.path.c_str(), &st) == 0 ? IdOf(st) : FileId{};
   return true;
 }
@@ -199,10 +232,58 @@ bool Change(Edit edit) {
   return Store(doc);
 }
 
+// The keys that the samplers look up every second, each found once per
+// document: a lookup by its folded name costs allocations and long string
+// comparisons.
+struct Lookup {
+  platform::RegRoot root;
+  std::u16string path;  // as asked for, trimmed
+  const regfile::Key* key;
+};
+constexpr std::size_t kMaxLookups = 64;
+std::vector<Lookup> g_lookups;
+unsigned g_lookups_generation = 0;
+
+const regfile::Key* LookUp(platform::RegRoot root, std::u16string_view path) {
+  if (g_lookups_generation != g_generation) {
+    g_lookups.clear();
+    g_lookups_generation = g_generation;
+  }
+  for (const Lookup& l : g_lookups)
+    if (l.root == root && l.path == path) return l.key;
+  const regfile::Key* key = regfile::FindKey(g_file.doc, RootName(root), path);
+  if (g_lookups.size() < kMaxLookups) g_lookups.push_back({root, std::u16string(path), key});
+  return key;
+}
+
 const regfile::Value* Find(platform::RegistryKey* key, std::u16string_view name) {
   if (!key) return nullptr;
-  const regfile::Key* k = regfile::FindKey(g_file.doc, RootName(key->root), key->path);
-  return k ? regfile::FindValue(*k, name) : nullptr;
+  if (key->generation != g_generation) {
+    key->found = LookUp(key->root, key->path);
+    key->generation = g_generation;
+  }
+  return key->found ? regfile::FindValue(*key->found, name) : nullptr;
+}
+
+// Closed keys are kept for the next opening, path buffer and all (in a
+// plain array, which outlives every static destructor).
+constexpr std::size_t kMaxSpareKeys = 16;
+platform::RegistryKey* g_spare_keys[kMaxSpareKeys];
+std::size_t g_spare_count = 0;
+
+platform::RegistryKey* NewKey(platform::RegRoot root, std::u16string_view path,
+                              const regfile::Key* found) {
+  platform::RegistryKey* key;
+  if (g_spare_count > 0) {
+    key = g_spare_keys[--g_spare_count];
+  } else {
+    key = new platform::RegistryKey{};
+  }
+  key->root = root;
+  key->path.assign(path);
+  key->found = found;
+  key->generation = found ? g_generation : 0;
+  return key;
 }
 
 std::u16string FullPath(const platform::RegistryKey* key, std::u16string_view subkey) {
@@ -219,22 +300,7 @@ namespace linux_backend {
 
 void SetRegistryFile(const std::string& path) { g_set_path = path; }
 
-std::string RegistryFile() {
-  if (!g_set_path.empty()) return g_set_path;
-  if (const char* p = std::getenv("TESSEL2_REGISTRY"); p && *p) return p;
-  std::string config;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
-    config = x;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = getpwuid(getuid());
-      home = pw ? pw->pw_dir : "/";
-    }
-    config = std::string(home) + "/.config";
-  }
-  return config + "/tessel2/registry.reg";
-}
+std::string RegistryFile() { return CurrentFile(); }
 
 std::vector<RegistryProblem> RegistryProblems() {
   Refresh();
@@ -248,8 +314,9 @@ namespace platform {
 RegistryKey* RegOpenKey(RegRoot root, std::u16string_view subkey) {
   Refresh();
   subkey = Trimmed(subkey);
-  if (!regfile::FindKey(g_file.doc, RootName(root), subkey)) return nullptr;
-  return new RegistryKey{root, std::u16string(subkey)};
+  const regfile::Key* found = LookUp(root, subkey);
+  if (!found) return nullptr;
+  return NewKey(root, subkey, found);
 }
 
 RegistryKey* RegCreateKey(RegRoot root, std::u16string_view subkey) {
@@ -259,23 +326,28 @@ RegistryKey* RegCreateKey(RegRoot root, std::u16string_view subkey) {
     return true;
   });
   if (!ok) return nullptr;
-  return new RegistryKey{root, std::u16string(subkey)};
+  return NewKey(root, subkey, nullptr);
 }
 
-void RegCloseKey(RegistryKey* key) { delete key; }
+void RegCloseKey(RegistryKey* key) {
+  if (!key) return;
+  if (g_spare_count < kMaxSpareKeys) g_spare_keys[g_spare_count++] = key;
+  else delete key;
+}
 
 bool RegGetString(RegistryKey* key, std::u16string_view name, std::u16string& out,
                   std::size_t max_chars) {
   const regfile::Value* v = Find(key, name);
   if (!v || (v->type != regfile::kString && v->type != regfile::kExpandString)) return false;
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < v->data.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(v->data[i] | (v->data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  if (text.size() > max_chars) return false;
-  out = std::move(text);
+  auto at = [&](std::size_t i) {
+    return static_cast<char16_t>(v->data[2 * i] | (v->data[2 * i + 1] << 8));
+  };
+  std::size_t length = 0;
+  while (2 * length + 1 < v->data.size() && at(length) != 0) ++length;
+  if (length > max_chars) return false;
+  // Written into the caller's buffer, which a steady reader reuses.
+  out.resize(length);
+  for (std::size_t i = 0; i < length; ++i) out[i] = at(i);
   return true;
 }
 

@@ -33,24 +33,53 @@ SystemTime FromWin(const SYSTEMTIME& s) {
   return t;
 }
 
-// Runs one of the locale's formatting calls twice: for the size, then the text.
+// Runs one of the locale's formatting calls into `out`: straight into a
+// buffer on the stack when the text fits it (every picture a skin holds),
+// else a second time into one of the size the first call reports.
 template <typename Format>
-std::u16string Formatted(Format format) {
+void Formatted(Format format, std::u16string& out) {
+  out.clear();
+  wchar_t small[260];
+  int written = format(small, 260);
+  if (written > 0) {
+    out.assign(reinterpret_cast<const char16_t*>(small), wcslen(small));
+    return;
+  }
   const int n = format(nullptr, 0);
-  if (n <= 0) return {};
+  if (n <= 0) return;
   std::vector<wchar_t> buf(static_cast<std::size_t>(n));
-  const int written = format(buf.data(), n);
-  if (written <= 0) return {};
-  return win32_backend::FromWide(buf.data());
+  written = format(buf.data(), n);
+  if (written <= 0) return;
+  out.assign(reinterpret_cast<const char16_t*>(buf.data()), wcslen(buf.data()));
 }
 
 // The pictures are handed to the locale's calls as given, up to an embedded
-// zero, which ends them there too.
-std::wstring Picture(std::u16string_view picture) {
-  std::wstring p = win32_backend::Wide(picture);
-  p.resize(wcslen(p.c_str()));
-  return p;
-}
+// zero, which ends them there too; a short one is copied on the stack.
+class Picture {
+ public:
+  explicit Picture(std::u16string_view picture) {
+    std::size_t n = 0;
+    while (n < picture.size() && picture[n] != 0) ++n;
+    if (n < sizeof small_ / sizeof small_[0]) {
+      for (std::size_t i = 0; i < n; ++i) small_[i] = static_cast<wchar_t>(picture[i]);
+      small_[n] = 0;
+      text_ = small_;
+    } else {
+      large_ = win32_backend::Wide(picture.substr(0, n));
+      text_ = large_.c_str();
+    }
+    empty_ = n == 0;
+  }
+  // Null for an empty picture: the locale's default format.
+  const wchar_t* get() const { return empty_ ? nullptr : text_; }
+  bool empty() const { return empty_; }
+
+ private:
+  wchar_t small_[128];
+  std::wstring large_;
+  const wchar_t* text_ = nullptr;
+  bool empty_ = true;
+};
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -91,23 +120,23 @@ bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
   return true;
 }
 
-std::u16string FormatTime(const SystemTime& t, std::u16string_view picture) {
+void FormatTime(const SystemTime& t, std::u16string_view picture, std::u16string& text) {
   const SYSTEMTIME s = ToWin(t);
-  const std::wstring p = Picture(picture);
-  const wchar_t* format = p.empty() ? nullptr : p.c_str();
-  return Formatted([&](wchar_t* out, int n) {
+  const Picture p(picture);
+  const wchar_t* format = p.get();
+  Formatted([&](wchar_t* out, int n) {
     return GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &s, format, out, n);
-  });
+  }, text);
 }
 
-std::u16string FormatDate(const SystemTime& t, std::u16string_view picture) {
+void FormatDate(const SystemTime& t, std::u16string_view picture, std::u16string& text) {
   const SYSTEMTIME s = ToWin(t);
-  const std::wstring p = Picture(picture);
-  const wchar_t* format = p.empty() ? nullptr : p.c_str();
+  const Picture p(picture);
+  const wchar_t* format = p.get();
   const DWORD flags = p.empty() ? DATE_LONGDATE : 0;
-  return Formatted([&](wchar_t* out, int n) {
+  Formatted([&](wchar_t* out, int n) {
     return GetDateFormatW(LOCALE_SYSTEM_DEFAULT, flags, &s, format, out, n);
-  });
+  }, text);
 }
 
 }  // namespace platform

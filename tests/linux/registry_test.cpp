@@ -131,6 +131,36 @@ TEST_F(RegistryTest, SeesWhatAnotherProgramWroteAndOnlyThat) {
   EXPECT_EQ(ReadWhole(registry_), std::string(kHeader) + "[HKEY_CURRENT_USER\\S]\n\"v\"=\"mine\"\n\"w\"=\"x\"\n");
 }
 
+TEST_F(RegistryTest, AKeyHeldOpenReadsTheFileAsItIsNow) {
+  WriteWhole(registry_, std::string(kHeader) + "[HKEY_CURRENT_USER\\S]\n\"v\"=\"aaaa\"\n\n[HKEY_CURRENT_USER\\T]\n");
+  platform::RegistryKey* held = platform::RegOpenKey(RegRoot::current_user, u"S");
+  ASSERT_NE(held, nullptr);
+  std::u16string s;
+  EXPECT_TRUE(platform::RegGetString(held, u"v", s));
+  EXPECT_EQ(s, u"aaaa");
+
+  // Another program's new file, noticed at the next opening of any key.
+  Replace(std::string(kHeader) + "[HKEY_CURRENT_USER\\S]\n\"v\"=\"bbbb\"\n\n[HKEY_CURRENT_USER\\T]\n");
+  platform::RegCloseKey(platform::RegOpenKey(RegRoot::current_user, u"T"));
+  EXPECT_TRUE(platform::RegGetString(held, u"v", s));
+  EXPECT_EQ(s, u"bbbb");
+
+  // This program's own write through another key.
+  platform::RegistryKey* writer = platform::RegOpenKey(RegRoot::current_user, u"S");
+  ASSERT_NE(writer, nullptr);
+  EXPECT_TRUE(platform::RegSetString(writer, u"v", u"cccc"));
+  platform::RegCloseKey(writer);
+  EXPECT_TRUE(platform::RegGetString(held, u"v", s));
+  EXPECT_EQ(s, u"cccc");
+
+  // A file without the key: nothing to read through it any more.
+  Replace(std::string(kHeader) + "[HKEY_CURRENT_USER\\T]\n");
+  platform::RegCloseKey(platform::RegOpenKey(RegRoot::current_user, u"T"));
+  EXPECT_FALSE(platform::RegGetString(held, u"v", s));
+  EXPECT_EQ(platform::RegOpenKey(RegRoot::current_user, u"S"), nullptr);
+  platform::RegCloseKey(held);
+}
+
 TEST_F(RegistryTest, MalformedFileIsReadAroundButNeverWritten) {
   const std::string bytes = std::string(kHeader) +
                             "[HKEY_CURRENT_USER\\Software\\Orvik\\Tessel2]\n"

@@ -1,0 +1,354 @@
+// The measuring program behind bench/perf/measure.sh: it sets up one fixed
+// scenario, runs the measured section in a function of its own (so that
+// callgrind's --toggle-collect=tessel_perf_measured counts just that), and
+// prints the heap allocations the section made, counted natively by the
+// replaced allocator below.
+//
+//   tessel_perf idle N           N refreshes with nothing changed
+//   tessel_perf changed N        N refreshes that each see a new minute, each
+//                                with its repaint
+//   tessel_perf changed-refresh N  the same without the repaints
+//   tessel_perf floor N          N fills and copies of a window-sized surface
+//   tessel_perf parse BYTES      one read and parse of a generated skin text
+//   tessel_perf load BYTES       one LoadSkin of that skin from a file
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "item/host/host.h"
+#include "item/host/refresh.h"
+#include "item/render/render.h"
+#include "item/skin/load.h"
+#include "item/skin/model.h"
+#include "item/skin/parse.h"
+#include "item/skin/reader.h"
+#include "item/state/device_state.h"
+#include "platform/canvas.h"
+#include "platform/linux/canvas_tools.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/today.h"
+#include "platform/window.h"
+
+// --- Allocation counter: every malloc of the process, and operator new on
+// top of it. Off in sanitizer builds, whose runtime owns the allocator.
+namespace {
+std::uint64_t g_mallocs = 0;
+std::uint64_t g_news = 0;
+bool g_counting = false;
+}  // namespace
+
+#ifndef TESSEL_PERF_NO_COUNTER
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n) {
+  if (g_counting) ++g_mallocs;
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t count, std::size_t n) {
+  if (g_counting) ++g_mallocs;
+  return __libc_calloc(count, n);
+}
+void* realloc(void* p, std::size_t n) {
+  if (g_counting) ++g_mallocs;
+  return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(std::size_t alignment, std::size_t n) {
+  if (g_counting) ++g_mallocs;
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) { return memalign(alignment, n); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
+  void* p = memalign(alignment, n);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+
+void* operator new(std::size_t n) {
+  if (g_counting) ++g_news;
+  if (void* p = malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }
+#endif
+
+namespace {
+
+struct Counts {
+  std::uint64_t mallocs = 0;
+  std::uint64_t news = 0;
+};
+
+void StartCounting() {
+  g_mallocs = g_news = 0;
+  g_counting = true;
+}
+Counts StopCounting() {
+  g_counting = false;
+  return {g_mallocs, g_news};
+}
+
+std::string g_folder;
+
+// A device whose state holds still (tests/idle/data/device.reg), copied so that
+// nothing the item writes reaches the source tree.
+void CopyRegistry(const std::string& to) {
+  std::filesystem::copy_file(std::filesystem::path(TESSEL_SOURCE_ROOT) / "tests" / "idle" / "data" / "device.reg", to);
+}
+
+void MakeFolder() {
+  char folder[] = "/tmp/tessel2-perf-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  g_folder = folder;
+}
+
+void RemoveFolder() {
+  std::error_code ec;
+  if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
+}
+
+SystemTime StartTime(int minute) {
+  SystemTime t;
+  t.year = 2024;
+  t.month = 3;
+  t.day = 15;
+  t.day_of_week = 5;
+  t.hour = 12;
+  t.minute = static_cast<std::uint16_t>(minute);
+  return t;
+}
+
+WindowHandle g_window = nullptr;
+int g_ticks = 1;
+int g_minute = 0;
+std::string g_bytes;
+
+// The default skin on an off-screen window of the default screen, started
+// and painted once, as the item is after its window's creation.
+void StartDefaultItem() {
+  MakeFolder();
+  const std::string registry = g_folder + "/registry.reg";
+  CopyRegistry(registry);
+  linux_backend::SetRegistryFile(registry);
+  linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
+  linux_backend::SetClockStart(StartTime(0), false);
+  g_window = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
+  linux_backend::ResizeWindow(g_window, platform::ScreenWidth(), TotalHeight());
+  RefreshItem(g_window, true);
+  linux_backend::PaintWindow(g_window);
+}
+
+// A skin of about `bytes` bytes as authors write them: rows of one to three
+// pages, pages of a handful of mixed items with fields, some state events,
+// CRLF lines. Pictures and link targets are the default skin's.
+std::string MakeSkin(std::size_t bytes) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  static const char* const kPictures[] = {"battery.png", "bell.png",  "clock.png", "mail.png",
+                                          "phone.png",   "wifi.png",  "bt.png",    "panel-40.png"};
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<main font=\"Tahoma\" size=\"8\" color=\"#FFFFFF\" style=\"cleartype\" format_time=\"HH:mm\" "
+      "format_date=\"dd.MM.yyyy\" phone_off=\"No phone\">\r\n";
+  const std::string end = "</main>\r\n";
+  int id = 1;
+  while (s.size() + end.size() < bytes) {
+    s += "  <row id=\"" + std::to_string(id++) + "\" height=\"" + std::to_string(20 + next(40)) +
+         "\" returntime=\"30\">\r\n";
+    const int pages = 1 + static_cast<int>(next(3));
+    for (int p = 0; p < pages; ++p) {
+      s += "    <page id=\"" + std::to_string(id++) + "\">\r\n";
+      const int count = 3 + static_cast<int>(next(6));
+      for (int i = 0; i < count; ++i) {
+        const std::string common = " id=\"" + std::to_string(id++) + "\" left=\"" +
+                                   std::to_string(next(200)) + "\" top=\"" + std::to_string(next(30)) +
+                                   "\"";
+        switch (next(10)) {
+          case 0:
+            s += "      <item type=\"link\"" + common + " width=\"32\" height=\"32\">readme.txt</item>\r\n";
+            break;
+          case 1:
+          case 2:
+            s += "      <item type=\"image\"" + common + ">" + kPictures[next(8)] + "</item>\r\n";
+            break;
+          case 3:
+            s += "      <item type=\"calendar\"" + common +
+                 " width=\"120\" height=\"44\" color_today=\"#FFB347\" weeks=\"3\" />\r\n";
+            break;
+          case 4:
+            s += "      <item type=\"meter\"" + common +
+                 " width=\"68\" height=\"6\" color=\"#FFB347\" bgcolor=\"#233E66\">[ram]</item>\r\n";
+            break;
+          default:
+            s += "      <item type=\"text\"" + common +
+                 " width=\"100\" height=\"14\" size=\"9\" color=\"#A8C0E0\" style=\"bold cleartype\" "
+                 "align=\"right\">[time] [date|d MMM] &lt;[sms]&gt;</item>\r\n";
+        }
+      }
+      s += "    </page>\r\n";
+    }
+    s += "  </row>\r\n";
+    if (next(4) == 0)
+      s += "  <event type=\"unread_sms\">\r\n    <item id=\"" + std::to_string(id - 1) +
+           "\">show</item>\r\n  </event>\r\n";
+  }
+  return s + end;
+}
+
+// A skin folder "gen" under a fresh item folder, with the default skin's
+// pictures and link target beside the generated file.
+void MakeSkinFolder() {
+  MakeFolder();
+  const std::string skin = g_folder + "/skins/gen";
+  std::filesystem::create_directories(skin);
+  const std::filesystem::path from = std::filesystem::path(TESSEL_SOURCE_ROOT) / "skins" / "default";
+  for (const char* name : {"battery.png", "bell.png", "clock.png", "mail.png", "phone.png", "wifi.png",
+                           "bt.png", "panel-40.png", "readme.txt"})
+    std::filesystem::copy_file(from / name, std::filesystem::path(skin) / name);
+  std::ofstream(skin + "/skin.xml", std::ios::binary) << g_bytes;
+  CopyRegistry(g_folder + "/registry.reg");
+  linux_backend::SetRegistryFile(g_folder + "/registry.reg");
+  linux_backend::SetItemFolder(g_folder);
+  linux_backend::SetClockStart(StartTime(0), false);
+  g_host.skin_name = u"gen";
+}
+
+enum class Mode { idle, changed, changed_refresh, floor, parse, load };
+Mode g_mode = Mode::idle;
+
+void Section() {
+  switch (g_mode) {
+    case Mode::idle:
+      for (int i = 0; i < g_ticks; ++i) RefreshItem(g_window, false);
+      break;
+    case Mode::changed:
+    case Mode::changed_refresh:
+      for (int i = 0; i < g_ticks; ++i) {
+        linux_backend::SetClockStart(StartTime(++g_minute % 60), false);
+        RefreshItem(g_window, false);
+        if (g_mode == Mode::changed) linux_backend::PaintWindow(g_window);
+      }
+      break;
+    case Mode::floor: {
+      const Rect client = platform::ClientRect(g_window);
+      CanvasHandle screen = platform::CreateCanvas(client.right, client.bottom);
+      for (int i = 0; i < g_ticks; ++i) {
+        CanvasHandle canvas = platform::CreateCanvas(client.right, client.bottom);
+        platform::FillRect(canvas, client, 0x00CC6633);
+        linux_backend::CopyCanvas(screen, 0, 0, canvas, client);
+        platform::DestroyCanvas(canvas);
+      }
+      platform::DestroyCanvas(screen);
+      break;
+    }
+    case Mode::parse: {
+      g_skin = Skin{};
+      g_skin.settings = DefaultSkinSettings();
+      const std::u16string text = SkinTextFromBytes(g_bytes);
+      ParseSkinText(text, 96, StartTime(0));
+      break;
+    }
+    case Mode::load:
+      LoadSkin();
+      break;
+  }
+}
+
+}  // namespace
+
+// The measured section, out of line so that callgrind can find it.
+extern "C" __attribute__((noinline)) void tessel_perf_measured() {
+  Section();
+  __asm__ volatile("" ::: "memory");
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tessel_perf idle|changed|changed-refresh|floor N, or parse|load BYTES\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const long n = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1;
+  if (mode == "idle") g_mode = Mode::idle;
+  else if (mode == "changed") g_mode = Mode::changed;
+  else if (mode == "changed-refresh") g_mode = Mode::changed_refresh;
+  else if (mode == "floor") g_mode = Mode::floor;
+  else if (mode == "parse") g_mode = Mode::parse;
+  else if (mode == "load") g_mode = Mode::load;
+  else {
+    std::fprintf(stderr, "tessel_perf: unknown mode %s\n", mode.c_str());
+    return 2;
+  }
+
+  std::size_t units = 1;  // what the counts are divided by
+  if (g_mode == Mode::parse || g_mode == Mode::load) {
+    g_bytes = MakeSkin(static_cast<std::size_t>(n > 0 ? n : 1024));
+    units = g_bytes.size();
+    if (g_mode == Mode::load) MakeSkinFolder();
+  } else {
+    g_ticks = n > 0 ? static_cast<int>(n) : 1;
+    units = static_cast<std::size_t>(g_ticks);
+    StartDefaultItem();
+    // Warm-up: the first runs fill the buffers that later ones reuse.
+    Mode kept = g_mode;
+    const int ticks = g_ticks;
+    g_ticks = 3;
+    Section();
+    g_mode = kept;
+    g_ticks = ticks;
+  }
+
+  const std::u16string before = g_last_time_text;
+  StartCounting();
+  tessel_perf_measured();
+  const Counts c = StopCounting();
+
+  if (g_mode == Mode::idle && g_last_time_text != before) {
+    std::fprintf(stderr, "tessel_perf: the time text changed during the idle ticks\n");
+    return 1;
+  }
+  if ((g_mode == Mode::parse || g_mode == Mode::load) && g_skin.items.empty()) {
+    std::fprintf(stderr, "tessel_perf: the generated skin gave no items\n");
+    return 1;
+  }
+  const char* unit = (g_mode == Mode::parse || g_mode == Mode::load) ? "bytes" : "runs";
+#ifdef TESSEL_PERF_NO_COUNTER
+  std::printf("%s %zu %s: allocations not counted in this build\n", mode.c_str(), units, unit);
+#else
+  std::printf("%s %zu %s: %llu heap allocations (%llu through operator new), %.3f per %s\n",
+              mode.c_str(), units, unit, static_cast<unsigned long long>(c.mallocs),
+              static_cast<unsigned long long>(c.news), static_cast<double>(c.mallocs) / units,
+              unit[0] == 'b' ? "byte" : "run");
+#endif
+  if (g_mode == Mode::parse || g_mode == Mode::load)
+    std::printf("items %zu, pictures %zu\n", g_skin.items.size(), g_skin.pictures.size());
+  if (g_window != nullptr) platform::DestroyItemWindow(g_window);
+  RemoveFolder();
+  return 0;
+}
