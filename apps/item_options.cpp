@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/clock.h"
+#include "platform/common/time_math.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/today.h"
 
@@ -38,17 +38,8 @@ std::optional<SystemTime> ParseLocalTime(const std::string& s) {
   const auto minute = ParseInt(s.substr(14, 2), 0, 59);
   const auto second = ParseInt(s.substr(17, 2), 0, 59);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(*year);
-  t.month = static_cast<std::uint16_t>(*month);
-  t.day = static_cast<std::uint16_t>(*day);
-  t.hour = static_cast<std::uint16_t>(*hour);
-  t.minute = static_cast<std::uint16_t>(*minute);
-  t.second = static_cast<std::uint16_t>(*second);
-  // The round trip fills in the day of the week.
-  std::uint64_t ticks = 0;
-  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, t)) return std::nullopt;
-  if (t.day != *day) return std::nullopt;  // 31 February and the like
+  const SystemTime t = platform_common::MakeSystemTime(*year, *month, *day, *hour, *minute, *second);
+  if (!platform_common::IsValidSystemTime(t)) return std::nullopt;  // 31 February and the like
   return t;
 }
 

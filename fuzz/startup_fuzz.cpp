@@ -17,6 +17,7 @@
 #include "platform/fake/fake_canvas.h"
 #include "platform/fake/fake_window.h"
 #include "platform/shell.h"
+#include "tests/support/item_globals.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ void ResetAll() {
   fake::Reset();
   fake::ResetWindows();
   fake::ResetCanvas();
-  g_skin = Skin{};
-  g_host = HostState{};
-  g_touch = TouchState{};
-  g_last_time_text.clear();
-  g_device = DeviceState{};
-  g_month_grid = MonthGrid{};
+  ResetItemGlobals();
 }
 
 std::intptr_t Send(WindowHandle w, unsigned message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {

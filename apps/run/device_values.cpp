@@ -7,6 +7,7 @@
 
 #include "item/text.h"
 #include "platform/clock.h"
+#include "platform/common/time_math.h"
 #include "platform/figures.h"
 #include "platform/linux/linux.h"
 #include "platform/registry.h"
@@ -203,16 +204,8 @@ bool ParseAlarmTime(const std::string& text, SystemTime& out) {
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u%c", &y, &mo, &d, &h, &mi, &tail) != 5) return false;
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  std::uint64_t ticks = 0;
-  SystemTime back;
-  if (!platform::SystemTimeToTicks(t, ticks) || !platform::TicksToSystemTime(ticks, back) || back.day != t.day)
-    return false;
-  out = back;
+  const SystemTime t = platform_common::MakeSystemTime(y, mo, d, h, mi);
+  if (!platform_common::IsValidSystemTime(t)) return false;
+  out = t;
   return true;
 }

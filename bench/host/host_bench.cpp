@@ -17,6 +17,7 @@
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/today.h"
+#include "tests/support/shipped_skins.h"
 
 namespace {
 
@@ -38,15 +39,7 @@ class Item {
     if (mkdtemp(folder) != nullptr) folder_ = folder;
     registry_ = folder_ + "/registry.reg";
     std::ofstream(registry_, std::ios::binary) << kRegistry;
-    linux_backend::SetRegistryFile(registry_);
-    linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
-    SystemTime now;
-    now.year = 2024;
-    now.month = 3;
-    now.day = 15;
-    now.day_of_week = 5;
-    now.hour = 12;
-    linux_backend::SetClockStart(now, false);
+    UseShippedSkinsAt(platform_common::MakeSystemTime(2024, 3, 15, 12), registry_);
     window = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
     linux_backend::ResizeWindow(window, platform::ScreenWidth(), TotalHeight());
     RefreshItem(window, true);

@@ -10,6 +10,7 @@
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
 #include "render_pipeline.h"
+#include "tests/support/shipped_skins.h"
 
 namespace {
 
@@ -17,14 +18,7 @@ namespace {
 int Start(const std::string& skin, int dpi) {
   static std::string loaded;
   if (loaded != skin) {
-    SystemTime now;
-    now.year = 2024;
-    now.month = 3;
-    now.day = 13;
-    now.hour = 9;
-    now.minute = 41;
-    linux_backend::SetClockStart(now, false);
-    linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
+    UseShippedSkinsAt(ShippedSkinsTime());
     linux_backend::SetScreenDpi(dpi);
     std::string error;
     if (!StartItem(skin, error)) return 0;

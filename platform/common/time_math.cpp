@@ -49,6 +49,19 @@ int DayOfWeek(int year, int month, int day) {
   return static_cast<int>((days + 1) % 7);
 }
 
+SystemTime MakeSystemTime(int year, int month, int day, int hour, int minute, int second, int milliseconds) {
+  SystemTime t;
+  t.year = static_cast<std::uint16_t>(year);
+  t.month = static_cast<std::uint16_t>(month);
+  t.day = static_cast<std::uint16_t>(day);
+  t.hour = static_cast<std::uint16_t>(hour);
+  t.minute = static_cast<std::uint16_t>(minute);
+  t.second = static_cast<std::uint16_t>(second);
+  t.milliseconds = static_cast<std::uint16_t>(milliseconds);
+  if (IsValidSystemTime(t)) t.day_of_week = static_cast<std::uint16_t>(DayOfWeek(t.year, t.month, t.day));
+  return t;
+}
+
 bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks) {
   if (!IsValidSystemTime(t)) return false;
   const auto days = static_cast<std::uint64_t>(DaysFromCivil(t.year, t.month, t.day) - kDays1601);

@@ -22,6 +22,11 @@ bool IsValidSystemTime(const SystemTime& t);
 // 0 = Sunday ... 6 = Saturday, of a valid date.
 int DayOfWeek(int year, int month, int day);
 
+// A record of the given fields, each cast to its 16 bits; day_of_week is
+// filled in when they make a valid date and time, and left 0 otherwise.
+SystemTime MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                          int milliseconds = 0);
+
 // False when the record is not a valid date and time.
 bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks);
 // False for ticks of 2^63 and beyond; day_of_week is filled in.

@@ -41,16 +41,7 @@ void FormatDate(const SystemTime& t, std::u16string_view picture, std::u16string
 namespace fake {
 
 SystemTime MakeTime(int year, int month, int day, int hour, int minute, int second) {
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(year);
-  t.month = static_cast<std::uint16_t>(month);
-  t.day = static_cast<std::uint16_t>(day);
-  t.hour = static_cast<std::uint16_t>(hour);
-  t.minute = static_cast<std::uint16_t>(minute);
-  t.second = static_cast<std::uint16_t>(second);
-  if (platform_common::IsValidSystemTime(t))
-    t.day_of_week = static_cast<std::uint16_t>(platform_common::DayOfWeek(year, month, day));
-  return t;
+  return platform_common::MakeSystemTime(year, month, day, hour, minute, second);
 }
 
 void SetLocalTime(const SystemTime& t) { g_now = t; }

@@ -3,15 +3,9 @@
 // a freshly loaded library.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "item/host/host.h"
@@ -20,18 +14,8 @@
 #include "item/state/device_state.h"
 #include "item/text.h"
 #include "platform/canvas.h"
-#include "platform/linux/linux.h"
-
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+#include "tests/support/item_globals.h"
+#include "tests/support/temp_folder.h"
 
 // Drops the loaded skin with its bitmaps, as the next load would.
 inline void ForgetSkin() {
@@ -39,33 +23,23 @@ inline void ForgetSkin() {
   g_skin = Skin{};
 }
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public TempFolderTest {
  protected:
+  BadInputTest() : TempFolderTest("tessel-bad") {}
+
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessel-bad-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     item_ = dir_ + "/item";
     skins_ = item_ + "/skins";
-    registry_ = dir_ + "/config/registry.reg";
     std::filesystem::create_directories(skins_);
-    linux_backend::SetItemFolder(item_);
-    linux_backend::SetRegistryFile(registry_);
-    linux_backend::SetDeviceRoot(dir_ + "/device");
     ForgetSkin();
-    g_host = HostState{};
-    g_device = DeviceState{};
-    g_last_time_text.clear();
+    ResetItemGlobals();
   }
   void TearDown() override {
     ForgetSkin();
     g_host = HostState{};
-    linux_backend::SetItemFolder("");
-    linux_backend::SetRegistryFile("");
-    linux_backend::SetDeviceRoot("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    TempFolderTest::TearDown();
   }
 
   std::string SkinFile(const std::string& skin) const { return skins_ + "/" + skin + "/skin.xml"; }
@@ -75,10 +49,8 @@ class BadInputTest : public ::testing::Test {
     LoadSkin();
   }
 
-  std::string dir_;
   std::string item_;
   std::string skins_;
-  std::string registry_;
 };
 
 // One row, one page, a text item "hello" with id 7: what a previous load

@@ -20,6 +20,7 @@
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
 #include "platform/fake/fake_window.h"
+#include "tests/support/item_globals.h"
 
 inline const std::u16string kSkinsFolder = u"\\Program Files\\Tessel2\\skins\\";
 inline const std::u16string kSmsKey = u"System\\State\\Messages\\sms\\Unread";
@@ -28,12 +29,7 @@ inline void ResetEverything() {
   fake::Reset();
   fake::ResetWindows();
   fake::ResetCanvas();
-  g_skin = Skin{};
-  g_host = HostState{};
-  g_touch = TouchState{};
-  g_last_time_text.clear();
-  g_device = DeviceState{};
-  g_month_grid = MonthGrid{};
+  ResetItemGlobals();
 }
 
 inline void AddSkin(std::u16string_view name, std::string_view text) {

@@ -17,17 +17,7 @@ namespace {
 // The host's names are read once per process: fix them before any test.
 const bool kCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
 
-SystemTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  t.second = static_cast<std::uint16_t>(s);
-  t.milliseconds = static_cast<std::uint16_t>(ms);
-  return t;
-}
+using platform_common::MakeSystemTime;
 
 TEST(TimeMath, TicksSince1601) {
   struct Case {
@@ -36,11 +26,11 @@ TEST(TimeMath, TicksSince1601) {
     int day_of_week;
   };
   const Case cases[] = {
-      {At(1601, 1, 1), 0, 1},
-      {At(1970, 1, 1), 116444736000000000u, 4},
-      {At(2000, 2, 29, 23, 59, 59, 999), 125963423999990000u, 2},
-      {At(2024, 12, 31, 12), 133801200000000000u, 2},
-      {At(30827, 12, 31, 23, 59, 59, 999), 9223149887999990000u, 5},
+      {MakeSystemTime(1601, 1, 1), 0, 1},
+      {MakeSystemTime(1970, 1, 1), 116444736000000000u, 4},
+      {MakeSystemTime(2000, 2, 29, 23, 59, 59, 999), 125963423999990000u, 2},
+      {MakeSystemTime(2024, 12, 31, 12), 133801200000000000u, 2},
+      {MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), 9223149887999990000u, 5},
   };
   for (const Case& c : cases) {
     std::uint64_t ticks = 0;
@@ -52,9 +42,11 @@ TEST(TimeMath, TicksSince1601) {
     want.day_of_week = static_cast<std::uint16_t>(c.day_of_week);
     EXPECT_EQ(back, want) << c.t.year;
   }
-  const SystemTime invalid[] = {At(1600, 12, 31), At(2100, 2, 29), At(2023, 13, 1), At(2023, 4, 31),
-                                At(2023, 1, 0),   At(2023, 1, 1, 24), At(2023, 1, 1, 0, 60),
-                                At(2023, 1, 1, 0, 0, 60), At(2023, 1, 1, 0, 0, 0, 1000)};
+  const SystemTime invalid[] = {MakeSystemTime(1600, 12, 31),       MakeSystemTime(2100, 2, 29),
+                                MakeSystemTime(2023, 13, 1),        MakeSystemTime(2023, 4, 31),
+                                MakeSystemTime(2023, 1, 0),         MakeSystemTime(2023, 1, 1, 24),
+                                MakeSystemTime(2023, 1, 1, 0, 60),  MakeSystemTime(2023, 1, 1, 0, 0, 60),
+                                MakeSystemTime(2023, 1, 1, 0, 0, 0, 1000)};
   for (const SystemTime& t : invalid) {
     std::uint64_t ticks = 42;
     EXPECT_FALSE(platform::SystemTimeToTicks(t, ticks)) << t.year << "-" << t.month << "-" << t.day;
@@ -63,10 +55,21 @@ TEST(TimeMath, TicksSince1601) {
   EXPECT_FALSE(platform::TicksToSystemTime(1ull << 63, t));
 }
 
+TEST(TimeMath, MakeSystemTimeFillsTheDayOfAValidRecord) {
+  const SystemTime want{.year = 2024, .month = 2, .day_of_week = 4,  // a Thursday
+                        .day = 29, .hour = 23, .minute = 59, .second = 58, .milliseconds = 999};
+  EXPECT_EQ(MakeSystemTime(2024, 2, 29, 23, 59, 58, 999), want);
+  const SystemTime bad = MakeSystemTime(2023, 2, 29, 12);  // no 29 February
+  EXPECT_EQ(bad.day, 29);
+  EXPECT_EQ(bad.hour, 12);
+  EXPECT_EQ(bad.day_of_week, 0);
+  EXPECT_EQ(MakeSystemTime(2024, 3, 16, 24).day_of_week, 0);  // the hour is out of range
+}
+
 TEST(PictureFormat, TimeAndDatePictures) {
   const auto& en = platform_common::EnglishNames();
-  const SystemTime evening = At(2009, 3, 7, 21, 5, 9);  // a Saturday
-  const SystemTime midnight = At(2021, 11, 30, 0, 0, 0);
+  const SystemTime evening = MakeSystemTime(2009, 3, 7, 21, 5, 9);  // a Saturday
+  const SystemTime midnight = MakeSystemTime(2021, 11, 30, 0, 0, 0);
   struct Case {
     SystemTime t;
     std::u16string_view picture;
@@ -95,8 +98,8 @@ TEST(PictureFormat, TimeAndDatePictures) {
   SystemTime wrong_day = evening;
   wrong_day.day_of_week = 3;
   EXPECT_EQ(platform_common::FormatDatePicture(wrong_day, u"dddd", en), u"Saturday");
-  EXPECT_EQ(platform_common::FormatTimePicture(At(2009, 3, 7, 25), u"HH", en), u"");
-  EXPECT_EQ(platform_common::FormatDatePicture(At(2009, 2, 29), u"d", en), u"");
+  EXPECT_EQ(platform_common::FormatTimePicture(MakeSystemTime(2009, 3, 7, 25), u"HH", en), u"");
+  EXPECT_EQ(platform_common::FormatDatePicture(MakeSystemTime(2009, 2, 29), u"d", en), u"");
 
   platform_common::LocaleNames h24 = en;
   h24.am = h24.pm = u"";
@@ -107,7 +110,7 @@ TEST(PictureFormat, TimeAndDatePictures) {
 
 TEST(Clock, HostLocaleFormats) {
   ASSERT_TRUE(kCLocale);
-  const SystemTime t = At(2009, 3, 7, 21, 5, 9);
+  const SystemTime t = MakeSystemTime(2009, 3, 7, 21, 5, 9);
   EXPECT_EQ(platform::FormatTime(t, u""), u"9:05:09 PM");
   EXPECT_EQ(platform::FormatDate(t, u""), u"Saturday, March 7, 2009");
   EXPECT_EQ(platform::FormatTime(t, u"HH:mm"), u"21:05");
@@ -115,7 +118,7 @@ TEST(Clock, HostLocaleFormats) {
 }
 
 TEST(Clock, StartedFrozenAndHostTime) {
-  const SystemTime start = At(2009, 3, 7, 23, 59, 59, 900);
+  const SystemTime start = MakeSystemTime(2009, 3, 7, 23, 59, 59, 900);
   linux_backend::SetClockStart(start, false);
   SystemTime frozen = start;
   frozen.day_of_week = 6;

@@ -3,7 +3,7 @@
 #include <sys/statvfs.h>
 
 #include "item/text.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/linux/objects.h"
 #include "platform/shell.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "item/text.h"
 #include "platform/shell.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

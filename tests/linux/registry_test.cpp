@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

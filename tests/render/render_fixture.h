@@ -8,14 +8,13 @@
 #include "item/skin/model.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
+#include "tests/support/item_globals.h"
 
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_skin = Skin{};
+    ResetItemGlobals();
     g_skin.settings = DefaultSkinSettings();
-    g_touch = TouchState{};
-    g_month_grid = MonthGrid{};
     fake::Reset();
     fake::ResetCanvas();
     canvas_ = platform::CreateCanvas(kWidth, 320);

@@ -20,6 +20,7 @@
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
 #include "render_pipeline.h"
+#include "tests/support/shipped_skins.h"
 
 namespace fs = std::filesystem;
 
@@ -31,15 +32,7 @@ const std::map<std::string, int> kSkinDpi = {{"default", 96}, {"status", 96}, {"
 class ShippedSkinTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    SystemTime now;
-    now.year = 2024;
-    now.month = 3;
-    now.day = 13;
-    now.hour = 9;
-    now.minute = 41;
-    linux_backend::SetClockStart(now, false);
-    linux_backend::SetRegistryFile(std::string(TESSEL_TEST_DATA) + "/busy.reg");
-    linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
+    UseShippedSkinsAt(ShippedSkinsTime(), std::string(TESSEL_TEST_DATA) + "/busy.reg");
   }
   void TearDown() override {
     FinishItem();

@@ -9,6 +9,7 @@
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
 #include "platform/shell.h"
+#include "tests/support/item_globals.h"
 
 class ItemTest : public ::testing::Test {
  protected:
@@ -17,12 +18,8 @@ class ItemTest : public ::testing::Test {
 
   static void Clear() {
     for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
-    g_skin = Skin{};
+    ResetItemGlobals();
     g_skin.settings = DefaultSkinSettings();
-    g_device = DeviceState{};
-    g_host = HostState{};
-    g_touch = TouchState{};
-    g_last_time_text.clear();
     fake::Reset();
   }
 

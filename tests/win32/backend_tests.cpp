@@ -10,6 +10,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/common/time_math.h"
 #include "platform/figures.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -139,29 +140,19 @@ TEST_CASE(RegistryDeletesASubkeyWithWhatItHolds) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kTestKeyW);
 }
 
-SystemTime Time(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  t.second = static_cast<std::uint16_t>(s);
-  t.milliseconds = static_cast<std::uint16_t>(ms);
-  return t;
-}
+using platform_common::MakeSystemTime;
 
 TEST_CASE(TimesConvertToTicksAndBack) {
   std::uint64_t ticks = 0;
-  EXPECT(platform::SystemTimeToTicks(Time(2024, 2, 29, 12, 34, 56, 789), ticks));
+  EXPECT(platform::SystemTimeToTicks(MakeSystemTime(2024, 2, 29, 12, 34, 56, 789), ticks));
   EXPECT_EQ(ticks, 133536836967890000ull);
   SystemTime back;
   EXPECT(platform::TicksToSystemTime(ticks, back));
   EXPECT(back.year == 2024 && back.month == 2 && back.day == 29 && back.hour == 12 &&
          back.minute == 34 && back.second == 56 && back.milliseconds == 789);
   EXPECT_EQ(back.day_of_week, 4);  // a Thursday
-  for (const SystemTime& bad : {Time(2023, 2, 29, 0, 0, 0), Time(2024, 13, 1, 0, 0, 0),
-                                Time(2024, 1, 1, 24, 0, 0), Time(2024, 1, 0, 0, 0, 0)}) {
+  for (const SystemTime& bad : {MakeSystemTime(2023, 2, 29, 0, 0, 0), MakeSystemTime(2024, 13, 1, 0, 0, 0),
+                                MakeSystemTime(2024, 1, 1, 24, 0, 0), MakeSystemTime(2024, 1, 0, 0, 0, 0)}) {
     if (platform::SystemTimeToTicks(bad, ticks))
       check::Fail(__FILE__, __LINE__,
                   "accepted " + std::to_string(bad.year) + "-" + std::to_string(bad.month) + "-" +
@@ -171,7 +162,7 @@ TEST_CASE(TimesConvertToTicksAndBack) {
 }
 
 TEST_CASE(TimeAndDatePicturesFormatThroughTheLocale) {
-  const SystemTime t = Time(2024, 2, 29, 9, 5, 7);
+  const SystemTime t = MakeSystemTime(2024, 2, 29, 9, 5, 7);
   struct Case {
     bool date;
     const char16_t* picture;
@@ -189,7 +180,7 @@ TEST_CASE(TimeAndDatePicturesFormatThroughTheLocale) {
   // No picture: the locale's own formats.
   EXPECT(platform::FormatDate(t, u"").find(u"2024") != std::u16string::npos);
   EXPECT(platform::FormatTime(t, u"").find(u"05") != std::u16string::npos);
-  EXPECT(platform::FormatTime(Time(2024, 2, 29, 25, 0, 0), u"HH").empty());
+  EXPECT(platform::FormatTime(MakeSystemTime(2024, 2, 29, 25, 0, 0), u"HH").empty());
 }
 
 TEST_CASE(FiguresComeFromTheSystem) {

@@ -1,6 +1,6 @@
-// A private folder for one test, removed afterwards; the backend's registry
-// file, item folder and device root point into it so no test touches the
-// user's own files.
+// A private folder for one test, removed afterwards; the Linux backend's
+// registry file, item folder and device root point into it so no test
+// touches the user's own files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/linux/linux.h"
 
@@ -28,9 +29,14 @@ inline void WriteWhole(const std::string& path, const std::string& bytes) {
 
 class TempFolderTest : public ::testing::Test {
  protected:
+  TempFolderTest() = default;
+  // `prefix` names the folder under $TMPDIR, so that a leftover one tells
+  // which suite made it.
+  explicit TempFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+
   void SetUp() override {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessel-linux-XXXXXX";
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix_ + "-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     registry_ = dir_ + "/config/registry.reg";
@@ -47,4 +53,7 @@ class TempFolderTest : public ::testing::Test {
   }
   std::string dir_;
   std::string registry_;
+
+ private:
+  std::string prefix_ = "tessel-linux";
 };
