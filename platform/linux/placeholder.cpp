@@ -1,1 +1,0 @@
-// Placeholder so that the backend library is never empty.
