@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "platform/common/time_math.h"
 #include "item/host/host.h"
 #include "item/host/refresh.h"
 #include "item/render/render.h"
@@ -130,16 +131,7 @@ void RemoveFolder() {
   if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
 }
 
-SystemTime StartTime(int minute) {
-  SystemTime t;
-  t.year = 2024;
-  t.month = 3;
-  t.day = 15;
-  t.day_of_week = 5;
-  t.hour = 12;
-  t.minute = static_cast<std::uint16_t>(minute);
-  return t;
-}
+SystemTime StartTime(int minute) { return platform_common::MakeSystemTime(2024, 3, 15, 12, minute); }
 
 WindowHandle g_window = nullptr;
 int g_ticks = 1;

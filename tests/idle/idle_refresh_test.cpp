@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/common/time_math.h"
 #include "item/host/host.h"
 #include "item/host/refresh.h"
 #include "item/render/render.h"
@@ -44,16 +45,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-SystemTime At(int minute) {
-  SystemTime t;
-  t.year = 2024;
-  t.month = 3;
-  t.day = 15;
-  t.day_of_week = 5;
-  t.hour = 12;
-  t.minute = static_cast<std::uint16_t>(minute);
-  return t;
-}
+SystemTime At(int minute) { return platform_common::MakeSystemTime(2024, 3, 15, 12, minute); }
 
 class IdleRefresh : public ::testing::Test {
  protected:
