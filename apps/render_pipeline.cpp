@@ -24,6 +24,7 @@
 #include "item/state/fields.h"
 #include "item/text.h"
 #include "platform/canvas.h"
+#include "platform/files.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
 #include "platform/shell.h"
@@ -106,10 +107,11 @@ bool StartItem(const std::string& skin, std::string& error) {
   // A load keeps the previous skin when the file is refused; here there is
   // none, and an empty item must not pass for the author's skin.
   const std::u16string file = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\skin.xml";
-  std::u16string text;
-  if (file.size() >= kPathCapacity || !ReadSkinText(file, text)) {
-    const std::string host = linux_backend::HostPath(file);
-    error = "cannot read the skin file " + host + ": " + SkinFileProblem(host, file.size());
+  // The same tests the reader makes, without reading the file a second time.
+  const std::string host_file = linux_backend::HostPath(file);
+  const std::uintmax_t size = fs::file_size(host_file, ec);
+  if (file.size() >= kPathCapacity || !platform::FileOpensForReading(file) || ec || size > kMaxSkinFileBytes) {
+    error = "cannot read the skin file " + host_file + ": " + SkinFileProblem(host_file, file.size());
     return false;
   }
   LoadSkin();
