@@ -39,4 +39,4 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+"${apt[@]}" install -y -qq "${missing[@]}"
