@@ -12,9 +12,12 @@ or elsewhere (backgrounds, meters, other pictures), where there must be
 none. Exit status 1 when any pixel differs elsewhere or the sizes differ.
 """
 import json
+import os
 import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from skin_png import read_png as read_rgba_png  # noqa: E402
 
 TEXT, LINK, IMAGE, CALENDAR, METER = 0, 1, 2, 3, 4
 # Glyphs of a text drawn without clipping may reach a little past its box.
@@ -37,45 +40,9 @@ def read_bmp(path):
 
 
 def read_png(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise SystemExit(f"{path}: not a PNG")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8: pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    channels = {2: 3, 6: 4}.get(colour)
-    if depth != 8 or channels is None or interlace:
-        raise SystemExit(f"{path}: only 8-bit RGB or RGBA without interlacing is read here")
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous, pos = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[pos], bytearray(raw[pos + 1: pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append([tuple(line[x * channels: x * channels + 3]) for x in range(width)])
-        previous = line
-    return width, height, rows
+    """Rows of (r, g, b) tuples, read with the skin pictures' own PNG reader."""
+    width, height, rows = read_rgba_png(path)
+    return width, height, [[tuple(row[x * 4: x * 4 + 3]) for x in range(width)] for row in rows]
 
 
 def regions(dump):
