@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "item_options.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"

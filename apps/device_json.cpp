@@ -1,7 +1,7 @@
 #include "device_json.h"
 
 #include "item/state/device_state.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "model_json.h"
 
 using nlohmann::json;

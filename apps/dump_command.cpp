@@ -10,7 +10,7 @@
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
 #include "item/skin/reader.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "item_options.h"
 #include "model_json.h"
 #include "platform/canvas.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/today.h"
 
@@ -38,8 +38,8 @@ std::optional<SystemTime> ParseLocalTime(const std::string& s) {
   const auto minute = ParseInt(s.substr(14, 2), 0, 59);
   const auto second = ParseInt(s.substr(17, 2), 0, 59);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  const SystemTime t = platform_common::MakeSystemTime(*year, *month, *day, *hour, *minute, *second);
-  if (!platform_common::IsValidSystemTime(t)) return std::nullopt;  // 31 February and the like
+  const SystemTime t = base::MakeSystemTime(*year, *month, *day, *hour, *minute, *second);
+  if (!base::IsValidSystemTime(t)) return std::nullopt;  // 31 February and the like
   return t;
 }
 

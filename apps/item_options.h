@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // How a command uses the shared options.
 struct ItemOptionUse {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "item/text.h"
+#include "base/text.h"
 
 using nlohmann::json;
 

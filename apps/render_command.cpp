@@ -9,7 +9,7 @@
 #include "item/host/touch.h"
 #include "item/render/render.h"
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "item_options.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"

@@ -22,7 +22,7 @@
 #include "item/skin/reader.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/linux/canvas_tools.h"

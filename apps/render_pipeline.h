@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // What lies under the rows. Without a watermark picture or selection, the
 // emulated Today screen's gradient (kTodayTop at the screen's top to

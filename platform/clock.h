@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "item/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "item/types.h"
+#include "base/types.h"
 
 namespace platform {
 

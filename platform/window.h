@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "item/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/clock.h"
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/figures.h"
 #include "platform/linux/linux.h"
 #include "platform/registry.h"
@@ -204,8 +204,8 @@ bool ParseAlarmTime(const std::string& text, SystemTime& out) {
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u%c", &y, &mo, &d, &h, &mi, &tail) != 5) return false;
-  const SystemTime t = platform_common::MakeSystemTime(y, mo, d, h, mi);
-  if (!platform_common::IsValidSystemTime(t)) return false;
+  const SystemTime t = base::MakeSystemTime(y, mo, d, h, mi);
+  if (!base::IsValidSystemTime(t)) return false;
   out = t;
   return true;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "item/types.h"
+#include "base/types.h"
 
 struct DeviceValues {
   std::uint32_t unread_sms = 0;

@@ -17,7 +17,7 @@
 #include "item/host/menu.h"
 #include "item/host/messages.h"
 #include "item/host/window_proc.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"

@@ -39,7 +39,7 @@ class Item {
     if (mkdtemp(folder) != nullptr) folder_ = folder;
     registry_ = folder_ + "/registry.reg";
     std::ofstream(registry_, std::ios::binary) << kRegistry;
-    UseShippedSkinsAt(platform_common::MakeSystemTime(2024, 3, 15, 12), registry_);
+    UseShippedSkinsAt(base::MakeSystemTime(2024, 3, 15, 12), registry_);
     window = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
     linux_backend::ResizeWindow(window, platform::ScreenWidth(), TotalHeight());
     RefreshItem(window, true);

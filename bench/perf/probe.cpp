@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "item/host/host.h"
 #include "item/host/refresh.h"
 #include "item/render/render.h"
@@ -131,7 +131,7 @@ void RemoveFolder() {
   if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
 }
 
-SystemTime StartTime(int minute) { return platform_common::MakeSystemTime(2024, 3, 15, 12, minute); }
+SystemTime StartTime(int minute) { return base::MakeSystemTime(2024, 3, 15, 12, minute); }
 
 WindowHandle g_window = nullptr;
 int g_ticks = 1;

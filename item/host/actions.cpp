@@ -2,7 +2,7 @@
 
 #include "item/host/host.h"
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/shell.h"
 
 std::u16string FindEventAction(int kind, int id) {

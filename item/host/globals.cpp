@@ -1,6 +1,6 @@
 #include "item/host/host.h"
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/files.h"
 
 HostState g_host;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/registry.h"
 
 struct HostState {

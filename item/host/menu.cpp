@@ -6,7 +6,7 @@
 #include "item/host/refresh.h"
 #include "item/skin/load.h"
 #include "item/state/device_state.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/window.h"
 

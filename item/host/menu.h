@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "item/types.h"
+#include "base/types.h"
 
 constexpr unsigned kAboutCommand = 1000;
 constexpr unsigned kFirstSkinCommand = 5000;

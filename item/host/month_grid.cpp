@@ -1,14 +1,15 @@
 // The six Monday-first weeks around the current month that the calendar
-// item draws, and the tick difference of two local times.
+// item draws.
 #include "item/host/month_grid.h"
 
+#include "base/time.h"
 #include "platform/clock.h"
 
 MonthGrid g_month_grid;
 
 namespace {
 
-constexpr std::int64_t kTicksPerDay = 864000000000;
+constexpr auto kTicksPerDay = static_cast<std::int64_t>(base::kTicksPerDay);
 
 // 1 = Monday ... 7 = Sunday. Day 0 of the tick count, 1601-01-01, was a
 // Monday, so the weekday follows from the ticks alone.
@@ -47,13 +48,4 @@ void BuildMonthGrid() {
   const std::int64_t offset = 2 - std::int64_t{today.day} - first.weekday;
   for (int w = 0; w < 6; ++w)
     for (int k = 0; k < 7; ++k) CellAt(ticks, offset + 7 * w + k, g_month_grid.cells[k * 6 + w]);
-}
-
-double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b) {
-  std::uint64_t ta = 0, tb = 0;
-  platform::SystemTimeToTicks(a, ta);
-  platform::SystemTimeToTicks(b, tb);
-  const std::uint64_t diff = ta > tb ? ta - tb : tb - ta;
-  // A unit of 0 would divide by zero; read it as single ticks.
-  return static_cast<double>(diff) / static_cast<double>(unit == 0 ? 1 : unit);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "item/types.h"
+#include "base/types.h"
 
 struct MonthCell {
   std::uint16_t day = 0;
@@ -21,5 +21,3 @@ extern MonthGrid g_month_grid;
 
 // Refills g_month_grid from the local date.
 void BuildMonthGrid();
-// |a - b| in 100-ns ticks divided by unit (10,000,000 gives seconds).
-double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b);

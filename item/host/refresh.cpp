@@ -7,13 +7,12 @@
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
+#include "base/time.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
 namespace {
-
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
 // Rows left alone longer than their return time go back to their first page.
 bool ReturnIdleRows() {
@@ -24,7 +23,7 @@ bool ReturnIdleRows() {
     if (row.returntime <= 0) continue;
     const int first = FirstRowPage(i);
     if (row.current_page == first) continue;
-    const double elapsed = TimeDifference(kTicksPerSecond, now, row.last_touch);
+    const double elapsed = base::TimeDifference(base::kTicksPerSecond, now, row.last_touch);
     if (elapsed > static_cast<double>(row.returntime)) {
       row.current_page = static_cast<std::int16_t>(first);
       changed = true;

@@ -1,7 +1,7 @@
 // The one-second refresh of the item.
 #pragma once
 
-#include "item/types.h"
+#include "base/types.h"
 
 // Formats the time, samples the state, returns idle rows to their first
 // page, and repaints only when something changed (always when forced).

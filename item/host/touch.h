@@ -2,7 +2,7 @@
 // pages, taps run the skin's click events, a tap-and-hold opens the menu.
 #pragma once
 
-#include "item/types.h"
+#include "base/types.h"
 
 constexpr int kDragThreshold = 10;  // pixels sideways before a touch is a drag
 

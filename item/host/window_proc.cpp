@@ -10,7 +10,7 @@
 #include "item/skin/load.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/window.h"
 

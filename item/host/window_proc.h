@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/window.h"
 
 // Process attach: registers the item's window class. False when it cannot,

@@ -1,9 +1,10 @@
 // Calendar items: the current month as seven columns of day numbers, drawn
 // from the month grid that the refresh keeps.
 #include "item/host/month_grid.h"
+#include "base/time.h"
 #include "item/render/drawers.h"
 #include "item/render/render.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 
@@ -32,7 +33,7 @@ void DrawCalendarItem(CanvasHandle canvas, int index, int dx, int row_top) {
   const int row_height = (content.bottom - content.top) / probe.weeks;
 
   const SystemTime today = platform::LocalTime();
-  const int last_day = DaysInMonth(today.year, today.month);
+  const int last_day = base::DaysInMonth(today.year, today.month);
   int today_row = 0, last_row = 0;
   bool today_found = false, last_found = false;
   for (int d = 0; d < 7; ++d) {

@@ -5,7 +5,7 @@
 
 #include "item/render/layout.h"
 #include "item/skin/model.h"
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/canvas.h"
 
 // The platform font of a style at a vertical resolution: face cut to 31

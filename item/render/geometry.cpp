@@ -108,12 +108,6 @@ Rect MeterBar(const Item& item, int value, int dx, int row_top) {
   return Rect{Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
 }
 
-int DaysInMonth(int year, int month) {
-  if (month == 2) return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 29 : 28;
-  if (month <= 7) return month % 2 == 1 ? 31 : 30;
-  return month % 2 == 0 ? 31 : 30;
-}
-
 WeekRange CalendarWeeks(int weeks, int today_row, int last_row) {
   WeekRange r;
   r.weeks = (weeks == 1 || weeks == 3) ? weeks : 6;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "item/skin/model.h"
-#include "item/types.h"
+#include "base/types.h"
 
 // Top-left corner of a pw x ph picture placed in `content` by the item's
 // align and valign (center, right/bottom, anything else at the left/top).
@@ -15,9 +15,6 @@ void PlaceInContent(const Item& item, const Rect& content, int pw, int ph, int& 
 // past the box and a negative one gives reversed edges. Edges that would not
 // fit an int saturate.
 Rect MeterBar(const Item& item, int value, int dx, int row_top);
-
-// Days of a month (1-12) of the Gregorian calendar.
-int DaysInMonth(int year, int month);
 
 // The week rows (0-5) a calendar of `weeks` rows shows: `weeks` is first
 // reduced to 1, 3 or 6. today_row and last_row are the rows of today and of

@@ -1,7 +1,7 @@
 // Meter items: a solid bar sized by the percentage the item's text yields.
 #include "item/render/drawers.h"
 #include "item/render/render.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 
 void DrawMeterItem(CanvasHandle canvas, int index, int dx, int row_top) {

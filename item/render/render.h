@@ -3,7 +3,7 @@
 #pragma once
 
 #include "item/skin/model.h"
-#include "item/types.h"
+#include "base/types.h"
 
 int RowTop(int row);
 // The row whose band holds y; -1 at or below the last row's bottom.

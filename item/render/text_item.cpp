@@ -3,7 +3,7 @@
 
 #include "item/render/drawers.h"
 #include "item/render/render.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 
 platform::FontDesc StyleFontDesc(const FontStyle& style, int dpi_y) {

@@ -6,7 +6,7 @@
 #include "item/skin/reader.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/shell.h"

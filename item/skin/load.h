@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // Loads the skin named by g_host.skin_name into g_skin. A skin file that
 // cannot be opened keeps the previous skin.

@@ -1,6 +1,6 @@
 #include "item/skin/model.h"
 
-#include "item/text.h"
+#include "base/text.h"
 
 Skin g_skin;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // Item kinds, by the skin's `type` word.
 enum ItemType : std::int16_t {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "item/skin/reader.h"
-#include "item/text.h"
+#include "base/text.h"
 
 namespace {
 

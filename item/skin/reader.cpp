@@ -1,6 +1,6 @@
 #include "item/skin/reader.h"
 
-#include "item/text.h"
+#include "base/text.h"
 
 namespace {
 

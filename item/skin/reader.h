@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // The skin text of a file's bytes: UTF-8 (with or without a byte-order mark),
 // or UTF-16 LE/BE with a byte-order mark; bytes that are not valid UTF-8 are

@@ -3,7 +3,7 @@
 
 #include "item/host/actions.h"
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/figures.h"
 #include "platform/registry.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 
 struct StorageCard {
   std::u16string path;  // at most 259 characters

@@ -5,7 +5,7 @@
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/clock.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "item/text.h"
+#include "base/text.h"
 
 namespace {
 

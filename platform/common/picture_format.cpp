@@ -1,6 +1,6 @@
 #include "platform/common/picture_format.h"
 
-#include "platform/common/time_math.h"
+#include "base/time.h"
 
 namespace platform_common {
 namespace {
@@ -118,11 +118,11 @@ void FormatDatePicture(const SystemTime& t, std::u16string_view picture, const L
                        std::u16string& text) {
   SystemTime check = t;
   check.hour = check.minute = check.second = check.milliseconds = 0;
-  if (!IsValidSystemTime(check)) {
+  if (!base::IsValidSystemTime(check)) {
     text.clear();
     return;
   }
-  const int dow = DayOfWeek(t.year, t.month, t.day);
+  const int dow = base::DayOfWeek(t.year, t.month, t.day);
   Expand(picture, u"dMy", [&](std::u16string& out, char16_t c, std::size_t run) {
     switch (c) {
       case u'd':

@@ -1,7 +1,7 @@
 // A clock that stands where the test puts it; English names and pictures.
 #include "platform/clock.h"
 #include "platform/common/picture_format.h"
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/fake/fake.h"
 
 namespace {
@@ -17,11 +17,11 @@ namespace platform {
 SystemTime LocalTime() { return g_now; }
 
 bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks) {
-  return platform_common::SystemTimeToTicks(t, ticks);
+  return base::SystemTimeToTicks(t, ticks);
 }
 
 bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
-  return platform_common::TicksToSystemTime(ticks, t);
+  return base::TicksToSystemTime(ticks, t);
 }
 
 void FormatTime(const SystemTime& t, std::u16string_view picture, std::u16string& out) {
@@ -41,7 +41,7 @@ void FormatDate(const SystemTime& t, std::u16string_view picture, std::u16string
 namespace fake {
 
 SystemTime MakeTime(int year, int month, int day, int hour, int minute, int second) {
-  return platform_common::MakeSystemTime(year, month, day, hour, minute, second);
+  return base::MakeSystemTime(year, month, day, hour, minute, second);
 }
 
 void SetLocalTime(const SystemTime& t) { g_now = t; }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/figures.h"
 #include "platform/registry.h"
 

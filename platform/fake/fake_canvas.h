@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/canvas.h"
 #include "platform/shell.h"
 

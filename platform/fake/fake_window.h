@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/window.h"
 
 // The shell's record of an item: only the height it holds.

@@ -1,7 +1,7 @@
 // Power, memory and disk figures as the test sets them.
 #include <map>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "platform/figures.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <map>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "platform/files.h"
 

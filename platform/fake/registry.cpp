@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "platform/registry.h"
 

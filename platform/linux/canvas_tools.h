@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "item/types.h"
+#include "base/types.h"
 
 namespace linux_backend {
 

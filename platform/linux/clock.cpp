@@ -11,9 +11,9 @@
 #include <locale.h>
 #include <time.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/common/picture_format.h"
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/linux/linux.h"
 
 namespace {
@@ -73,7 +73,7 @@ namespace linux_backend {
 
 void SetClockStart(const SystemTime& start, bool running) {
   std::uint64_t ticks = 0;
-  if (!platform_common::SystemTimeToTicks(start, ticks)) return;
+  if (!base::SystemTimeToTicks(start, ticks)) return;
   g_clock.active = true;
   g_clock.running = running;
   g_clock.start_ticks = ticks;
@@ -90,7 +90,7 @@ SystemTime LocalTime() {
   SystemTime t;
   if (g_clock.active) {
     std::uint64_t ticks = g_clock.start_ticks + (g_clock.running ? ElapsedTicks(g_clock.set_at) : 0);
-    if (platform_common::TicksToSystemTime(ticks, t)) return t;
+    if (base::TicksToSystemTime(ticks, t)) return t;
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -110,11 +110,11 @@ SystemTime LocalTime() {
 }
 
 bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks) {
-  return platform_common::SystemTimeToTicks(t, ticks);
+  return base::SystemTimeToTicks(t, ticks);
 }
 
 bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
-  return platform_common::TicksToSystemTime(ticks, t);
+  return base::TicksToSystemTime(ticks, t);
 }
 
 void FormatTime(const SystemTime& t, std::u16string_view picture, std::u16string& out) {

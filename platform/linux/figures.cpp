@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/linux/linux.h"
 #include "platform/registry.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/linux/linux.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 
 namespace linux_backend {
 

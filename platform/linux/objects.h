@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/shell.h"
 
 // A decoded picture: a cairo ARGB32 image surface (premultiplied).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "item/text.h"
+#include "base/text.h"
 
 namespace regfile {
 namespace {

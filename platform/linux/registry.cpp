@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/regfile.h"
 

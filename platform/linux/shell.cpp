@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/linux/linux.h"
 #include "platform/shell.h"
 

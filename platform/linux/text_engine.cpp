@@ -13,7 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "item/text.h"
+#include "base/text.h"
 
 namespace linux_backend {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 #include "platform/window.h"
 
 // The shell's record of its item: the height it holds.

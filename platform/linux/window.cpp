@@ -9,7 +9,7 @@
 
 #include "item/host/messages.h"
 #include "item/host/window_proc.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "item/types.h"
+#include "base/types.h"
 
 struct PlatformWindow {
   enum class Kind { offscreen, item, screen };

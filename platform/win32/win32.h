@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "item/types.h"
+#include "base/types.h"
 
 // The seam's own names that windows.h defines as macros for its A/W pairs;
 // this backend calls the W functions by their full names.

@@ -4,7 +4,7 @@
 # and fail on any platform/ header or system library header.
 set -euo pipefail
 root=$1
-pure=(item/types.h item/text.h item/text.cpp item/skin/model.h item/skin/model.cpp
+pure=(base/types.h base/text.h base/text.cpp item/skin/model.h item/skin/model.cpp
       item/skin/reader.h item/skin/reader.cpp item/skin/parse.h item/skin/parse.cpp
       item/state/fields.h item/state/fields.cpp item/render/layout.h item/render/geometry.cpp)
 declare -A seen
@@ -17,7 +17,7 @@ visit() {
   while IFS= read -r inc; do
     case "$inc" in
       platform/*) echo "$file includes $inc (reached from ${from})"; status=1 ;;
-      item/*) visit "$inc" "$file" ;;
+      item/*|base/*) visit "$inc" "$file" ;;
       *) echo "$file includes \"$inc\", which is not part of the item"; status=1 ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$root/$file")

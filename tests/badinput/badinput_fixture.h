@@ -12,7 +12,7 @@
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "tests/support/item_globals.h"
 #include "tests/support/temp_folder.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"
 

@@ -16,7 +16,7 @@
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
 #include "platform/fake/fake_window.h"

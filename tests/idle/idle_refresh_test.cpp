@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "item/host/host.h"
 #include "item/host/refresh.h"
 #include "item/render/render.h"
@@ -45,7 +45,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-SystemTime At(int minute) { return platform_common::MakeSystemTime(2024, 3, 15, 12, minute); }
+SystemTime At(int minute) { return base::MakeSystemTime(2024, 3, 15, 12, minute); }
 
 class IdleRefresh : public ::testing::Test {
  protected:

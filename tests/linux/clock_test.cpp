@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/common/picture_format.h"
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/linux/linux.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // The host's names are read once per process: fix them before any test.
 const bool kCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
 
-using platform_common::MakeSystemTime;
+using base::MakeSystemTime;
 
 TEST(TimeMath, TicksSince1601) {
   struct Case {
@@ -149,7 +149,7 @@ TEST(Clock, StartedFrozenAndHostTime) {
   else unsetenv("TZ");
   const SystemTime now = platform::LocalTime();
   EXPECT_GE(now.year, 2024);
-  EXPECT_EQ(now.day_of_week, platform_common::DayOfWeek(now.year, now.month, now.day));
+  EXPECT_EQ(now.day_of_week, base::DayOfWeek(now.year, now.month, now.day));
 }
 
 }  // namespace

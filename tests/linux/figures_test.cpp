@@ -2,7 +2,7 @@
 
 #include <sys/statvfs.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

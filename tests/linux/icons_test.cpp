@@ -1,6 +1,6 @@
 #include <cairo.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/linux/objects.h"
 #include "platform/shell.h"

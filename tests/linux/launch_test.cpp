@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/shell.h"
 #include "tests/support/temp_folder.h"
 

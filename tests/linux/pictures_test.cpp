@@ -1,7 +1,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/linux/objects.h"
 #include "platform/shell.h"

@@ -13,7 +13,7 @@
 #include "item/render/drawers.h"
 #include "item/render/render.h"
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"

@@ -2,6 +2,7 @@
 // placement rules of the drawers.
 #include <limits>
 
+#include "base/time.h"
 #include "item/render/layout.h"
 #include "item/render/render.h"
 #include "render_fixture.h"
@@ -161,7 +162,7 @@ TEST_F(GeometryTest, DaysInMonth) {
   } cases[] = {{1900, 2, 28}, {2000, 2, 29}, {2024, 2, 29}, {2023, 2, 28}, {2100, 2, 28},
                {2024, 1, 31}, {2024, 4, 30}, {2024, 7, 31}, {2024, 8, 31}, {2024, 9, 30},
                {2024, 11, 30}, {2024, 12, 31}};
-  for (const Case& c : cases) EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+  for (const Case& c : cases) EXPECT_EQ(base::DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
 }
 
 TEST_F(GeometryTest, CalendarWeekRows) {

@@ -1,4 +1,5 @@
 // The six Monday-first weeks around the current month, and time differences.
+#include "base/time.h"
 #include "item/host/month_grid.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
@@ -58,9 +59,9 @@ TEST_F(MonthGridTest, TimeDifferenceIsAbsolute) {
   SystemTime a = fake::MakeTime(2024, 2, 28, 23, 59, 58);
   SystemTime b = fake::MakeTime(2024, 2, 29, 0, 0, 3);
   b.milliseconds = 250;
-  EXPECT_DOUBLE_EQ(TimeDifference(10000000, a, b), 5.25);
-  EXPECT_DOUBLE_EQ(TimeDifference(10000000, b, a), 5.25);
-  EXPECT_DOUBLE_EQ(TimeDifference(10000, a, a), 0.0);
-  EXPECT_DOUBLE_EQ(TimeDifference(864000000000, fake::MakeTime(2024, 1, 1, 0, 0), fake::MakeTime(2025, 1, 1, 0, 0)),
+  EXPECT_DOUBLE_EQ(base::TimeDifference(10000000, a, b), 5.25);
+  EXPECT_DOUBLE_EQ(base::TimeDifference(10000000, b, a), 5.25);
+  EXPECT_DOUBLE_EQ(base::TimeDifference(10000, a, a), 0.0);
+  EXPECT_DOUBLE_EQ(base::TimeDifference(864000000000, fake::MakeTime(2024, 1, 1, 0, 0), fake::MakeTime(2025, 1, 1, 0, 0)),
                    366.0);
 }

@@ -5,7 +5,7 @@
 
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
-#include "item/text.h"
+#include "base/text.h"
 
 namespace {
 

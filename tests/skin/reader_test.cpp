@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "item/skin/reader.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/fake/fake.h"
 
 namespace {

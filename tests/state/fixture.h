@@ -5,7 +5,7 @@
 
 #include "item/host/host.h"
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
 #include "platform/shell.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "item/types.h"
-#include "platform/common/time_math.h"
+#include "base/types.h"
+#include "base/time.h"
 #include "platform/linux/linux.h"
 
 // Wednesday 13 March 2024, 09:41: the moment the skins' pictures show.
-inline SystemTime ShippedSkinsTime() { return platform_common::MakeSystemTime(2024, 3, 13, 9, 41); }
+inline SystemTime ShippedSkinsTime() { return base::MakeSystemTime(2024, 3, 13, 9, 41); }
 
 inline void UseShippedSkinsAt(const SystemTime& now, const std::string& registry_file = {}) {
   linux_backend::SetClockStart(now, false);

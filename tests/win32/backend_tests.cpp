@@ -10,12 +10,12 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
-#include "platform/common/time_math.h"
+#include "base/time.h"
 #include "platform/figures.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "tests/win32/check.h"
 
 namespace {
@@ -140,7 +140,7 @@ TEST_CASE(RegistryDeletesASubkeyWithWhatItHolds) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kTestKeyW);
 }
 
-using platform_common::MakeSystemTime;
+using base::MakeSystemTime;
 
 TEST_CASE(TimesConvertToTicksAndBack) {
   std::uint64_t ticks = 0;

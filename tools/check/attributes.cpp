@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "tools/check/context.h"
 
 namespace check {

@@ -8,7 +8,7 @@
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
 #include "item/skin/reader.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "tools/check/context.h"
 

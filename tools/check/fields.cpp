@@ -6,7 +6,7 @@
 
 #include "item/skin/model.h"
 #include "item/state/fields.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "tools/check/context.h"
 
 namespace check {

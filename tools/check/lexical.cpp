@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "tools/check/context.h"
 
 namespace check {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "item/skin/model.h"
-#include "item/text.h"
+#include "base/text.h"
 #include "tools/check/context.h"
 
 namespace check {

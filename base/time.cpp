@@ -1,6 +1,6 @@
-#include "platform/common/time_math.h"
+#include "base/time.h"
 
-namespace platform_common {
+namespace base {
 namespace {
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar,
@@ -91,4 +91,13 @@ bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t) {
   return true;
 }
 
-}  // namespace platform_common
+double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b) {
+  std::uint64_t ta = 0, tb = 0;
+  SystemTimeToTicks(a, ta);
+  SystemTimeToTicks(b, tb);
+  const std::uint64_t diff = ta > tb ? ta - tb : tb - ta;
+  // A unit of 0 would divide by zero; read it as single ticks.
+  return static_cast<double>(diff) / static_cast<double>(unit == 0 ? 1 : unit);
+}
+
+}  // namespace base

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "item/types.h"
+#include "base/types.h"
 
-namespace platform_common {
+namespace base {
 
 constexpr std::uint64_t kTicksPerMillisecond = 10'000;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
@@ -32,4 +32,8 @@ bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks);
 // False for ticks of 2^63 and beyond; day_of_week is filled in.
 bool TicksToSystemTime(std::uint64_t ticks, SystemTime& t);
 
-}  // namespace platform_common
+// |a - b| in 100-ns ticks divided by unit (kTicksPerSecond gives seconds); a
+// record that is not a valid time counts as tick 0.
+double TimeDifference(std::uint64_t unit, const SystemTime& a, const SystemTime& b);
+
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "item/text.h"
+#include "base/text.h"
 
 #include <limits>
 
