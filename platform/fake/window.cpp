@@ -4,12 +4,12 @@
 #include <map>
 #include <memory>
 
-#include "item/host/messages.h"
-#include "item/host/window_proc.h"
 #include "platform/fake/fake_window.h"
+#include "platform/messages.h"
 
 struct PlatformWindow {
   WindowHandle parent = nullptr;
+  WindowProc procedure = nullptr;  // the class's, when the window was made
   Rect screen;  // position on the screen; the client area has its size
   bool alive = true;
   bool visible = false;
@@ -27,6 +27,14 @@ struct PlatformMenu {
 namespace {
 
 constexpr ColorRef kDefaultHighlight = 0x00C08000;
+
+// The item class's procedure; like a registered class it outlives a reset
+// of the fake's records.
+WindowProc g_class_procedure = nullptr;
+
+std::intptr_t Send(WindowHandle window, unsigned message) {
+  return window->procedure ? window->procedure(window, message, 0, 0) : 0;
+}
 
 struct Windows {
   std::vector<std::unique_ptr<PlatformWindow>> windows;
@@ -120,18 +128,24 @@ namespace platform {
 int ListItemHeight(const TodayListItem* item) { return item->cyp; }
 void SetListItemHeight(TodayListItem* item, int height) { item->cyp = height; }
 
-bool RegisterItemClass(void*) {
+bool RegisterItemClass(void*, WindowProc procedure) {
   Log("register");
-  return !W().register_fails;
+  if (W().register_fails) return false;
+  g_class_procedure = procedure;
+  return true;
 }
-void UnregisterItemClass(void*) { Log("unregister"); }
+void UnregisterItemClass(void*) {
+  Log("unregister");
+  g_class_procedure = nullptr;
+}
 
 WindowHandle CreateItemWindow(WindowHandle parent, int width, int height) {
   Log("create");
   if (W().create_fails) return nullptr;
   WindowHandle window = fake::MakeWindow(width, height);
   window->parent = parent;
-  if (ItemWindowProc(window, WM_CREATE, 0, 0) == -1) {
+  window->procedure = g_class_procedure;
+  if (Send(window, WM_CREATE) == -1) {
     window->alive = false;
     return nullptr;
   }
@@ -145,7 +159,7 @@ void ShowItemWindow(WindowHandle window) {
 
 void DestroyItemWindow(WindowHandle window) {
   if (!Usable(window)) return;
-  ItemWindowProc(window, WM_DESTROY, 0, 0);
+  Send(window, WM_DESTROY);
   Log("destroy");
   window->alive = false;
   window->timers.clear();

@@ -4,6 +4,8 @@
 
 #include "host_fixture.h"
 #include "item/host/menu.h"
+#include "item/host/start.h"
+#include "item/skin/helpers.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ TEST_F(WindowProcTest, HeightQueryRefreshesOnlyWhenTheHeightChanged) {
   // A skin without rows still asks for 20 logical pixels.
   AddSkin(u"empty", "<main></main>");
   g_host.skin_name = u"empty";
-  LoadSkin();
+  LoadItemSkin();
   EXPECT_EQ(query(), 1);
   EXPECT_EQ(list_item.cyp, 20);
   fake::SetScreenDpiY(192);
