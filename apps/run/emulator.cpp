@@ -32,8 +32,10 @@ namespace {
 
 // Changes to a skin's files come in bursts; the reload waits for quiet.
 constexpr guint kReloadQuietMilliseconds = 300;
-constexpr guint kWatchMilliseconds = 500;
-constexpr guint kPanelMilliseconds = 1000;
+// The emulator's own ticks run on whole seconds, where GLib groups them
+// with the item's timer and the shell's height query into one wakeup.
+constexpr guint kWatchSeconds = 1;
+constexpr guint kPanelSeconds = 1;
 
 struct Emulator {
   WindowHandle screen = nullptr;
@@ -191,6 +193,19 @@ gboolean OnQuitSignal(gpointer) {
   return G_SOURCE_CONTINUE;  // removed with the others after the main loop
 }
 
+// The emulator draws with cairo only. Without this GDK loads the GL library
+// on the first client of a fresh X server, tens of megabytes never used. The
+// environment is as it was again afterwards, for the programs links start.
+bool StartGtk() {
+  const char* given = g_getenv("GDK_GL");
+  const std::optional<std::string> kept = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
+  g_setenv("GDK_GL", "disable", TRUE);
+  const bool started = gtk_init_check(nullptr, nullptr);
+  if (kept) g_setenv("GDK_GL", kept->c_str(), TRUE);
+  else g_unsetenv("GDK_GL");
+  return started;
+}
+
 }  // namespace
 
 int RunEmulator(const RunOptions& o) {
@@ -199,7 +214,7 @@ int RunEmulator(const RunOptions& o) {
   if (!ApplyItemOptions(o.item, screen, error)) return Fail(error);
   const int width = screen.width, height = screen.height;
 
-  if (!gtk_init_check(nullptr, nullptr)) return Fail("cannot open the display (is DISPLAY set?)");
+  if (!StartGtk()) return Fail("cannot open the display (is DISPLAY set?)");
 
   // The Today background is the one `tessel2 render` paints.
   TodayBackground background;
@@ -245,8 +260,8 @@ int RunEmulator(const RunOptions& o) {
     ReportSkinInUse();
   }
 
-  const guint watch = g_timeout_add(kWatchMilliseconds, OnWatchTick, nullptr);
-  const guint panel = o.no_panel ? 0 : g_timeout_add(kPanelMilliseconds, OnPanelTick, nullptr);
+  const guint watch = g_timeout_add_seconds(kWatchSeconds, OnWatchTick, nullptr);
+  const guint panel = o.no_panel ? 0 : g_timeout_add_seconds(kPanelSeconds, OnPanelTick, nullptr);
   const guint term = g_unix_signal_add(SIGTERM, OnQuitSignal, nullptr);
   const guint interrupt = g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
   gtk_main();

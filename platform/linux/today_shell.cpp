@@ -13,8 +13,9 @@
 
 namespace {
 
-// The shell asks for the item's height this often while the screen shows.
-constexpr guint kQueryMilliseconds = 2000;
+// The shell asks for the item's height this often while the screen shows;
+// on whole seconds, so that it shares the item timer's wakeup.
+constexpr guint kQuerySeconds = 2;
 
 struct Shell {
   PlatformWindow* screen = nullptr;
@@ -136,7 +137,7 @@ WindowHandle LoadTodayItem(WindowHandle screen, TodayItemEntry entry) {
     return nullptr;
   }
   QueryHeight();
-  g_shell.query_source = g_timeout_add(kQueryMilliseconds, OnQueryTimer, nullptr);
+  g_shell.query_source = g_timeout_add_seconds(kQuerySeconds, OnQueryTimer, nullptr);
   return g_shell.item;
 }
 

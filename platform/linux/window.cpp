@@ -490,9 +490,14 @@ void StartTimer(WindowHandle window, unsigned id, unsigned milliseconds) {
     window->timers[id] = milliseconds;
     return;
   }
-  window->timers[id] = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, OnTick,
-                                          new TimerData{window, id},
-                                          [](gpointer p) { delete static_cast<TimerData*>(p); });
+  auto* data = new TimerData{window, id};
+  const GDestroyNotify free_data = [](gpointer p) { delete static_cast<TimerData*>(p); };
+  // Whole seconds go on GLib's shared second boundary, so that the item's
+  // timer and the emulator's own once-a-second work cost one wakeup.
+  window->timers[id] =
+      milliseconds != 0 && milliseconds % 1000 == 0
+          ? g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, milliseconds / 1000, OnTick, data, free_data)
+          : g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, OnTick, data, free_data);
 }
 
 void KillTimer(WindowHandle window, unsigned id) {
