@@ -15,9 +15,11 @@
 
 namespace {
 
+std::string g_loaded;  // the shipped skin in g_skin, if any
+
 // Loads a skin once; later calls with the same skin keep it.
 int Start(const std::string& skin, int dpi) {
-  static std::string loaded;
+  std::string& loaded = g_loaded;
   if (loaded != skin) {
     UseShippedSkinsAt(ShippedSkinsTime());
     linux_backend::SetScreenDpi(dpi);
@@ -61,6 +63,64 @@ void Floor(benchmark::State& state, const std::string& skin, int width, int dpi)
   state.counters["height"] = height;
 }
 
+// A skin of `total` items of which 1,000 show: 10 rows of 100-item pages,
+// each row on its middle page. The items are plain text boxes, cheap to
+// draw, so that any cost of the items not shown would stand out.
+constexpr int kShownRows = 10;
+constexpr int kItemsPerPage = 100;
+constexpr int kRowHeight = 32;
+
+void MakeSizedSkin(int total) {
+  Start("default", 96);  // the backend's fonts and screen, as for a shipped skin
+  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  g_skin = Skin{};
+  g_loaded.clear();
+  g_skin.settings = DefaultSkinSettings();
+  const int pages_per_row = total / (kShownRows * kItemsPerPage);
+  for (int r = 0; r < kShownRows; ++r) {
+    Row& row = g_skin.rows.emplace_back();
+    row.id = static_cast<std::int16_t>(r);
+    row.height = kRowHeight;
+    row.page_count = static_cast<std::int16_t>(pages_per_row);
+    row.current_page = static_cast<std::int16_t>(g_skin.pages.size() + pages_per_row / 2);
+    for (int p = 0; p < pages_per_row; ++p) {
+      Page& page = g_skin.pages.emplace_back();
+      page.row = static_cast<std::int16_t>(r);
+      const auto page_index = static_cast<std::int16_t>(g_skin.pages.size() - 1);
+      for (int i = 0; i < kItemsPerPage; ++i) {
+        Item& item = g_skin.items.emplace_back();
+        item.page = page_index;
+        item.left = static_cast<std::int16_t>((i % 20) * 12);
+        item.top = static_cast<std::int16_t>((i / 20) * 6);
+        item.width = 12;
+        item.height = 6;
+        item.has_bgcolor = 1;
+        item.bgcolor = static_cast<ColorRef>(0x00102030 + i);
+        item.font = g_skin.settings.font;
+        item.text = item.display_text = u"1";
+      }
+    }
+  }
+  GroupItemsByPage();
+}
+
+// One frame of the 1,000 items shown, in a skin of state.range(0) items.
+void BM_PaintShownOfSkinSize(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  MakeSizedSkin(total);
+  const int width = 240;
+  const int height = kShownRows * kRowHeight;
+  CanvasHandle canvas = platform::CreateCanvas(width, height);
+  for (auto _ : state) {
+    platform::FillRect(canvas, Rect{0, 0, width, height}, 0x00CC6633);
+    PaintRows(canvas, width);
+  }
+  platform::DestroyCanvas(canvas);
+  state.counters["items"] = total;
+  state.counters["shown"] = kShownRows * kItemsPerPage;
+  g_skin = Skin{};
+}
+
 void BM_PaintDefault240x320(benchmark::State& s) { Paint(s, "default", 240, 96); }
 void BM_FloorDefault240x320(benchmark::State& s) { Floor(s, "default", 240, 96); }
 void BM_PaintVga480x640(benchmark::State& s) { Paint(s, "vga", 480, 192); }
@@ -72,3 +132,6 @@ BENCHMARK(BM_PaintDefault240x320)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorDefault240x320)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintVga480x640)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorVga480x640)->Unit(benchmark::kMicrosecond);
+// Paint cost against skin size: a frame of the same 1,000 items shown in a
+// skin of 1,000, 10,000 and 100,000.
+BENCHMARK(BM_PaintShownOfSkinSize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -17,10 +17,16 @@ void FillItemBackground(CanvasHandle canvas, const Item& item, const Rect& box) 
 }
 
 void PaintPage(CanvasHandle canvas, int /*width*/, int page, int dx, int row_top) {
+  // Only the page's own items: a paint costs what it shows, whatever the
+  // skin's size. A page outside the list holds no item.
+  if (page < 0 || page >= static_cast<int>(g_skin.pages.size())) return;
+  KeepItemsGrouped();
+  const PageGroups& groups = g_skin.page_groups;
   // Backwards, so that an item written earlier in the skin lies on top.
-  for (int i = static_cast<int>(g_skin.items.size()) - 1; i >= 0; --i) {
+  for (int k = groups.starts[page + 1] - 1; k >= groups.starts[page]; --k) {
+    const int i = groups.items[k];
     const Item& item = g_skin.items[i];
-    if (item.page != page || !item.visible) continue;
+    if (!item.visible) continue;
     switch (item.type) {
       case kItemText: DrawTextItem(canvas, i, dx, row_top); break;
       case kItemLink: DrawLinkItem(canvas, i, dx, row_top); break;

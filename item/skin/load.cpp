@@ -74,6 +74,7 @@ bool LoadSkin(std::u16string_view skin_name) {
   EmptyModel();
   g_skin.settings = DefaultSkinSettings();
   ParseSkinText(text, platform::ScreenDpiY(), platform::LocalTime());
+  GroupItemsByPage();
   for (Item& item : g_skin.items) {
     if (item.type == kItemLink) ResolveLink(item, skin_folder);
     else if (item.type == kItemImage) ResolveImage(item, skin_folder);

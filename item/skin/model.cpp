@@ -41,6 +41,28 @@ SkinSettings DefaultSkinSettings() {
   return s;
 }
 
+void GroupItemsByPage() {
+  PageGroups& g = g_skin.page_groups;
+  const std::size_t pages = g_skin.pages.size();
+  g.starts.assign(pages + 1, 0);
+  // Counting sort by page, stable, so that each page keeps file order.
+  for (const Item& item : g_skin.items)
+    if (item.page >= 0 && static_cast<std::size_t>(item.page) < pages) ++g.starts[item.page + 1];
+  for (std::size_t p = 0; p < pages; ++p) g.starts[p + 1] += g.starts[p];
+  g.items.assign(static_cast<std::size_t>(g.starts[pages]), 0);
+  std::vector<std::int32_t> next(g.starts.begin(), g.starts.end() - 1);
+  for (std::size_t i = 0; i < g_skin.items.size(); ++i) {
+    const int page = g_skin.items[i].page;
+    if (page >= 0 && static_cast<std::size_t>(page) < pages) g.items[next[page]++] = static_cast<std::int32_t>(i);
+  }
+  g.item_count = g_skin.items.size();
+}
+
+void KeepItemsGrouped() {
+  const PageGroups& g = g_skin.page_groups;
+  if (g.item_count != g_skin.items.size() || g.starts.size() != g_skin.pages.size() + 1) GroupItemsByPage();
+}
+
 int CountRowPages(int row) {
   int n = 0;
   for (const Page& p : g_skin.pages)

@@ -123,6 +123,16 @@ struct SkinEvent {
   std::u16string action;  // at most 259 characters
 };
 
+// The items of each page, so that a paint visits only the items it draws.
+// Page p holds items[starts[p]] to items[starts[p + 1] - 1], in file order.
+// Derived from the item and page lists; an item whose page is no page of the
+// list is in no group.
+struct PageGroups {
+  std::vector<std::int32_t> items;
+  std::vector<std::int32_t> starts;
+  std::size_t item_count = 0;  // of the item list that was grouped
+};
+
 struct Skin {
   std::u16string folder;  // of the skin last asked for, ending with a backslash
   SkinSettings settings;
@@ -131,6 +141,7 @@ struct Skin {
   std::vector<Item> items;
   std::vector<Picture> pictures;
   std::vector<SkinEvent> events;
+  PageGroups page_groups;
 };
 
 extern Skin g_skin;
@@ -138,6 +149,13 @@ extern Skin g_skin;
 // The settings every load starts from: Tahoma 8, white, ClearType,
 // "HH:mm", "dd.MM.yyyy", no phone-off text.
 SkinSettings DefaultSkinSettings();
+
+// Groups g_skin's items by page (the load does, once the lists are made).
+void GroupItemsByPage();
+// Groups them again when the lists have changed size since the last grouping:
+// a model built item by item, not through the load, is grouped when painted.
+// Pages of items are set when the items are made and never change after.
+void KeepItemsGrouped();
 
 // Page operations over g_skin. A row's pages need not be adjacent in the list.
 int CountRowPages(int row);

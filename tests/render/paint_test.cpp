@@ -37,6 +37,31 @@ TEST_F(PaintTest, ItemsOfThePageAreDrawnLastWrittenFirst) {
   EXPECT_EQ(fake::DrawCalls().back().rect, (Rect{0, 45, 0, 55}));  // second row starts at 40
 }
 
+// Items of two rows' pages written in turn (as a model built by hand may
+// have them): each page still draws its own items, last written first, and
+// an item added after a paint shows at the next one.
+TEST_F(PaintTest, PagesDrawTheirOwnItemsWhateverTheFileOrder) {
+  AddRow(20);
+  const int top_page = AddPage();
+  AddRow(20);
+  const int bottom_page = AddPage();
+  const ColorRef colors[] = {0x1, 0x2, 0x3, 0x4, 0x5};
+  for (int i = 0; i < 5; ++i) {
+    Item& item = WithColor(AddItem(kItemText, 0, 0, 10, 10), colors[i]);
+    item.page = static_cast<std::int16_t>(i % 2 == 0 ? top_page : bottom_page);
+  }
+  PaintRows(canvas_, kWidth);
+  EXPECT_EQ(FillColors(), (std::vector<ColorRef>{0x5, 0x3, 0x1, 0x4, 0x2}));
+
+  Item item;
+  item.page = static_cast<std::int16_t>(top_page);
+  g_skin.items.insert(g_skin.items.begin(), item);
+  WithColor(g_skin.items.front(), 0x6).width = 10;
+  fake::ClearDrawCalls();
+  PaintRows(canvas_, kWidth);
+  EXPECT_EQ(FillColors(), (std::vector<ColorRef>{0x5, 0x3, 0x1, 0x6, 0x4, 0x2}));
+}
+
 TEST_F(PaintTest, RowWithoutMatchingItemsDrawsNothing) {
   AddRow(40);
   AddPage();
