@@ -11,6 +11,8 @@
 //   tessel_perf floor N          N fills and copies of a window-sized surface
 //   tessel_perf parse BYTES      one read and parse of a generated skin text
 //   tessel_perf load BYTES       one LoadSkin of that skin from a file
+//   tessel_perf links N          one LoadSkin of a skin of N links to N
+//                                different files of a handful of types
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,7 +237,35 @@ void MakeSkinFolder() {
   g_host.skin_name = u"gen";
 }
 
-enum class Mode { idle, changed, changed_refresh, floor, parse, load };
+// A skin "links" of n link items, each to a file of its own: documents,
+// pictures, pages and folders as a Today screen links them, one missing.
+void MakeLinkSkinFolder(int n) {
+  MakeFolder();
+  const std::string skin = g_folder + "/skins/links";
+  std::filesystem::create_directories(skin);
+  static const char* const kKinds[] = {".txt", ".png", ".html", ".pdf", ".xml", "/", ".missing"};
+  std::string s = "<main>\r\n  <row height=\"40\">\r\n    <page>\r\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string kind = kKinds[i % 7];
+    std::string name = "target" + std::to_string(i);
+    if (kind == "/") {
+      std::filesystem::create_directories(skin + "/" + name);
+    } else {
+      name += kind;
+      if (kind != ".missing") std::ofstream(skin + "/" + name, std::ios::binary) << "some text " << i << "\n";
+    }
+    s += "      <item type=\"link\" left=\"" + std::to_string(i % 200) + "\">" + name + "</item>\r\n";
+  }
+  s += "    </page>\r\n  </row>\r\n</main>\r\n";
+  std::ofstream(skin + "/skin.xml", std::ios::binary) << s;
+  CopyRegistry(g_folder + "/registry.reg");
+  linux_backend::SetRegistryFile(g_folder + "/registry.reg");
+  linux_backend::SetItemFolder(g_folder);
+  linux_backend::SetClockStart(StartTime(0), false);
+  g_host.skin_name = u"links";
+}
+
+enum class Mode { idle, changed, changed_refresh, floor, parse, load, links };
 Mode g_mode = Mode::idle;
 
 void Section() {
@@ -271,6 +301,7 @@ void Section() {
       break;
     }
     case Mode::load:
+    case Mode::links:
       LoadItemSkin();
       break;
   }
@@ -297,13 +328,17 @@ int main(int argc, char** argv) {
   else if (mode == "floor") g_mode = Mode::floor;
   else if (mode == "parse") g_mode = Mode::parse;
   else if (mode == "load") g_mode = Mode::load;
+  else if (mode == "links") g_mode = Mode::links;
   else {
     std::fprintf(stderr, "tessel_perf: unknown mode %s\n", mode.c_str());
     return 2;
   }
 
   std::size_t units = 1;  // what the counts are divided by
-  if (g_mode == Mode::parse || g_mode == Mode::load) {
+  if (g_mode == Mode::links) {
+    units = static_cast<std::size_t>(n > 0 ? n : 1);
+    MakeLinkSkinFolder(static_cast<int>(units));
+  } else if (g_mode == Mode::parse || g_mode == Mode::load) {
     g_bytes = MakeSkin(static_cast<std::size_t>(n > 0 ? n : 1024));
     units = g_bytes.size();
     if (g_mode == Mode::load) MakeSkinFolder();
@@ -329,20 +364,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessel_perf: the time text changed during the idle ticks\n");
     return 1;
   }
-  if ((g_mode == Mode::parse || g_mode == Mode::load) && g_skin.items.empty()) {
+  if ((g_mode == Mode::parse || g_mode == Mode::load || g_mode == Mode::links) && g_skin.items.empty()) {
     std::fprintf(stderr, "tessel_perf: the generated skin gave no items\n");
     return 1;
   }
-  const char* unit = (g_mode == Mode::parse || g_mode == Mode::load) ? "bytes" : "runs";
+  const char* unit = (g_mode == Mode::parse || g_mode == Mode::load) ? "bytes"
+                     : g_mode == Mode::links                          ? "links"
+                                                                      : "runs";
 #ifdef TESSEL_PERF_NO_COUNTER
   std::printf("%s %zu %s: allocations not counted in this build\n", mode.c_str(), units, unit);
 #else
   std::printf("%s %zu %s: %llu heap allocations (%llu through operator new), %.3f per %s\n",
               mode.c_str(), units, unit, static_cast<unsigned long long>(c.mallocs),
               static_cast<unsigned long long>(c.news), static_cast<double>(c.mallocs) / units,
-              unit[0] == 'b' ? "byte" : "run");
+              unit[0] == 'b' ? "byte" : unit[0] == 'l' ? "link" : "run");
 #endif
-  if (g_mode == Mode::parse || g_mode == Mode::load)
+  if (g_mode == Mode::parse || g_mode == Mode::load || g_mode == Mode::links)
     std::printf("items %zu, pictures %zu\n", g_skin.items.size(), g_skin.pictures.size());
   if (g_window != nullptr) platform::DestroyItemWindow(g_window);
   RemoveFolder();

@@ -2,6 +2,7 @@
 // the large and the small icon size, loaded once and shared by index.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -27,6 +28,9 @@ struct IconEntry {
 // destroyed, so no exit-time destructor drops the surfaces they hold.
 std::vector<IconEntry>& g_icons = *new std::vector<IconEntry>;
 std::map<std::string, int>& g_index = *new std::map<std::string, int>;  // icon's text form -> index
+// What decides a file's icon -> its index (or -1), so that links to the same
+// target, or to names alike that do not exist, ask the desktop once.
+std::map<std::string, int>& g_decided = *new std::map<std::string, int>;
 
 // A theme object of our own: the default one needs a screen, and a fixed
 // theme gives the same icons on every machine (hicolor fills its gaps).
@@ -97,23 +101,34 @@ GIcon* IconOfFile(const std::string& host) {
   return icon;
 }
 
-}  // namespace
-
-namespace linux_backend {
-
-cairo_surface_t* IconSurface(platform::IconSize size, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= g_icons.size()) return nullptr;
-  IconEntry& e = g_icons[static_cast<std::size_t>(index)];
-  Fill(e);  // after a change of resolution, the icons at the new size
-  return size == platform::IconSize::large ? e.large : e.small;
+void AppendIdentity(std::string& key, const struct stat& st) {
+  for (const auto n : {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                       static_cast<unsigned long long>(st.st_mode), static_cast<unsigned long long>(st.st_size),
+                       static_cast<unsigned long long>(st.st_mtim.tv_sec),
+                       static_cast<unsigned long long>(st.st_mtim.tv_nsec)}) {
+    key += ':';
+    key += std::to_string(n);
+  }
 }
 
-}  // namespace linux_backend
+// What the desktop's answer depends on. An existing file's icon follows from
+// its kind, name and contents (and, for folders, where they are): the path
+// with the file's identity and change time stands for all of them. A name
+// that names nothing gets the icon its last part suggests.
+std::string DecidingKey(const std::string& host) {
+  struct stat st {};
+  std::string key;
+  if (stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0) {
+    key = "file:" + host;
+    AppendIdentity(key, st);
+  } else {
+    const std::size_t slash = host.rfind('/');
+    key = "name:" + (slash == std::string::npos ? host : host.substr(slash));
+  }
+  return key;
+}
 
-namespace platform {
-
-int FileIconIndex(std::u16string_view path) {
-  const std::string host = linux_backend::HostPath(path);
+int LookUpIcon(const std::string& host) {
   GIcon* icon = IconOfFile(host);
   if (!icon) return -1;
   gchar* text = g_icon_to_string(icon);
@@ -132,6 +147,30 @@ int FileIconIndex(std::u16string_view path) {
   const int index = static_cast<int>(g_icons.size());
   g_icons.push_back(e);
   if (!key.empty()) g_index[key] = index;
+  return index;
+}
+
+}  // namespace
+
+namespace linux_backend {
+
+cairo_surface_t* IconSurface(platform::IconSize size, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= g_icons.size()) return nullptr;
+  IconEntry& e = g_icons[static_cast<std::size_t>(index)];
+  Fill(e);  // after a change of resolution, the icons at the new size
+  return size == platform::IconSize::large ? e.large : e.small;
+}
+
+}  // namespace linux_backend
+
+namespace platform {
+
+int FileIconIndex(std::u16string_view path) {
+  const std::string host = linux_backend::HostPath(path);
+  std::string key = DecidingKey(host);
+  if (auto it = g_decided.find(key); it != g_decided.end()) return it->second;
+  const int index = LookUpIcon(host);
+  g_decided.emplace(std::move(key), index);
   return index;
 }
 
