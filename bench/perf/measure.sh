@@ -3,7 +3,7 @@
 # on shared machines), heap allocations counted by the measuring program, and
 # the CPU time and peak memory of `tessel2 run` idling under Xvfb.
 #
-#   bench/perf/measure.sh [idle] [changed] [load] [run]    (default: all four)
+#   bench/perf/measure.sh [idle] [changed] [load] [links] [run]   (default: all)
 #
 # Environment: TESSEL_PERF_BUILD   build folder (default build-perf, made
 #                                  RelWithDebInfo when absent)
@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TESSEL_PERF_BUILD:-$root/build-perf}
 sizes=${TESSEL_PERF_SIZES:-"1000 10000 100000 1000000 10000000"}
 seconds=${TESSEL_PERF_SECONDS:-60}
-parts=${*:-idle changed load run}
+parts=${*:-idle changed load links run}
 
 for tool in valgrind xvfb-run; do
   command -v "$tool" >/dev/null || { echo "measure.sh: $tool is missing (Debian: valgrind, xvfb)" >&2; exit 1; }
@@ -24,7 +24,7 @@ done
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-ninja -C "$build" -j 6 tessel_perf tessel2 >/dev/null
+ninja -C "$build" -j 4 tessel_perf tessel2 >/dev/null
 probe=$build/bench/perf/tessel_perf
 
 work=$(mktemp -d)
@@ -91,6 +91,14 @@ case " $parts " in *" load "*)
       "$parse" "$(per "$parse" "$bytes")" "$added_parse" "$(per "$((parse_allocs * 1000))" "$bytes")" \
       "$load" "$(per "$load" "$bytes")" "$added_load" "$(per "$((load_allocs * 1000))" "$bytes")"
   done
+esac
+
+case " $parts " in *" links "*)
+  # Each link to a file of its own, of a handful of types: the icons the
+  # desktop is asked for, once for each thing that decides one.
+  five=$(instructions links 5)
+  fifty=$(instructions links 50)
+  echo "skin load with 5 links: $five instructions; with 50: $fifty ($(per "$fifty" "$five")x)"
 esac
 
 # CPU seconds (user + system, from /proc/PID/stat, and the more exact sum of

@@ -5,6 +5,8 @@
 // replaced allocator below.
 //
 //   tessel_perf idle N           N refreshes with nothing changed
+//   tessel_perf idle-newcomer N  the same with an empty registry file: the
+//                                host's battery, memory and storage sampled
 //   tessel_perf changed N        N refreshes that each see a new minute, each
 //                                with its repaint
 //   tessel_perf changed-refresh N  the same without the repaints
@@ -139,6 +141,7 @@ void RemoveFolder() {
 SystemTime StartTime(int minute) { return base::MakeSystemTime(2024, 3, 15, 12, minute); }
 
 WindowHandle g_window = nullptr;
+bool g_newcomer = false;  // an empty registry file
 int g_ticks = 1;
 int g_minute = 0;
 std::string g_bytes;
@@ -148,7 +151,10 @@ std::string g_bytes;
 void StartDefaultItem() {
   MakeFolder();
   const std::string registry = g_folder + "/registry.reg";
-  CopyRegistry(registry);
+  if (g_newcomer)
+    std::ofstream(registry, std::ios::binary).flush();
+  else
+    CopyRegistry(registry);
   linux_backend::SetRegistryFile(registry);
   linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
   linux_backend::SetClockStart(StartTime(0), false);
@@ -323,6 +329,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const long n = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1;
   if (mode == "idle") g_mode = Mode::idle;
+  else if (mode == "idle-newcomer") g_mode = Mode::idle, g_newcomer = true;
   else if (mode == "changed") g_mode = Mode::changed;
   else if (mode == "changed-refresh") g_mode = Mode::changed_refresh;
   else if (mode == "floor") g_mode = Mode::floor;

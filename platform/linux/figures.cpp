@@ -8,7 +8,10 @@
 #include "platform/figures.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -102,14 +105,25 @@ struct HostBattery {
 // headset) report scope "Device" and do not count.
 HostBattery FindHostBattery() {
   HostBattery b;
-  const std::string root = "/sys/class/power_supply";
-  DIR* dir = opendir(root.c_str());
-  if (!dir) return b;
+  constexpr const char* kRoot = "/sys/class/power_supply";
+  // Listed every second: read with getdents64 into a buffer kept between
+  // samples, so that a host without power supplies costs no allocation.
+  const int fd = open(kRoot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return b;
+  static char listing[8192];
   std::vector<std::string> names;
-  while (dirent* e = readdir(dir))
-    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-  closedir(dir);
+  long n;
+  while ((n = syscall(SYS_getdents64, fd, listing, sizeof listing)) > 0) {
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(listing + at);
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+  close(fd);
+  if (names.empty()) return b;
   std::sort(names.begin(), names.end());
+  const std::string root = kRoot;
   for (const std::string& name : names) {
     const std::string base = root + "/" + name + "/";
     if (ReadSmallFile(base + "type") != "Battery" || ReadSmallFile(base + "scope") == "Device")
@@ -175,14 +189,26 @@ void GetMemoryStatus(MemoryStatus& out) {
   auto free = o.Number(u"Free");
   MemoryStatus m;
   if (!total || !free) {
-    std::ifstream in("/proc/meminfo");
-    std::string line;
+    // Read every second: one read into a buffer kept between samples, no
+    // stream and no line strings.
+    static char buffer[16384];
+    std::size_t size = 0;
+    if (const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+      ssize_t n;
+      while (size < sizeof buffer && (n = read(fd, buffer + size, sizeof buffer - size)) > 0)
+        size += static_cast<std::size_t>(n);
+      close(fd);
+    }
     std::optional<std::uint64_t> mem_total, available, mem_free, buffers, cached;
-    while (std::getline(in, line)) {
+    std::string_view text(buffer, size);
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
       std::size_t colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string_view name(line.data(), colon);
-      std::string_view rest(line.data() + colon + 1, line.size() - colon - 1);
+      if (colon == std::string_view::npos) continue;
+      std::string_view name = line.substr(0, colon);
+      std::string_view rest = line.substr(colon + 1);
       if (rest.ends_with("kB")) rest.remove_suffix(2);
       auto v = DecimalNumber(rest);
       if (!v) continue;
