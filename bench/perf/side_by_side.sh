@@ -8,22 +8,23 @@
 # Programs, all started together:
 #   tessel2 --no-panel    device registry file (tests/idle/data/device.reg)
 #   tessel2               the same with the device-state panel
-#   tessel2 newcomer      an empty registry file: the host's own battery,
-#                         memory and storage are sampled, measured from start
+#   tessel2 newcomer      an empty registry file, as a first start makes it:
+#                         the host's own battery, memory and storage sampled
 #   conky                 Debian's conky-std with side_by_side/conky.conf
 #                         (skipped, with a message, when conky is missing)
 #   floor: wake 1/s       a C program waking once a second
 #   floor: GTK label      a GTK 3 label updated once a second
 #
 # For each: CPU (user + system run time of all threads, from schedstat) in
-# ms per minute, wakeups per second (voluntary context switches of all
-# threads), both over the same window; then peak RSS (VmHWM), each program
-# as the first client of a fresh X server of its own.
+# ms per minute and wakeups per second (voluntary context switches of all
+# threads), over the same window; the CPU its start-up took before the
+# window; then peak RSS (VmHWM), each program as the first client of a fresh
+# X server of its own. Every window is a new start of every program, so
+# SIDE_RUNS=6 SIDE_SECONDS=30 covers the first minutes after start six times.
 #
 # Environment: SIDE_SECONDS  length of the measured window (default 60; the
 #                            figures settle with 180 or more)
-#              SIDE_WARMUP   seconds before the window opens (default 5);
-#                            the newcomer's window opens at its start
+#              SIDE_WARMUP   seconds from start to the window (default 5)
 #              SIDE_RUNS     windows, one after the other (default 1)
 #              SIDE_RSS_SECONDS  life of each peak-memory run (default 5)
 set -eu
@@ -120,31 +121,27 @@ sample() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-echo "side by side on one Xvfb: ${runs} window(s) of ${seconds} s after ${warmup} s (newcomer: from its start)"
+echo "side by side on one Xvfb: ${runs} window(s) of ${seconds} s, each ${warmup} s after the programs start"
 start_xvfb
-declare -A cpu wake start_ns start_sw
+declare -A cpu wake startup start_ns start_sw
 for r in $(seq "$runs"); do
   pids=()
   declare -a p=()
   for i in "${!names[@]}"; do
     launch "$i"
     p[$i]=$pid
-    read -r start_ns[$i] start_sw[$i] <<<"$(sample "$pid")"
   done
   sleep "$warmup"
   for i in "${!names[@]}"; do
     kill -0 "${p[$i]}" 2>/dev/null || { echo "side_by_side.sh: ${names[$i]} stopped:" >&2; cat "$work/p$i/out" >&2; exit 1; }
-    case ${commands[$i]} in newcomer*) ;; *) read -r start_ns[$i] start_sw[$i] <<<"$(sample "${p[$i]}")" ;; esac
+    read -r start_ns[$i] start_sw[$i] <<<"$(sample "${p[$i]}")"
+    startup[$r,$i]=$(awk -v n="${start_ns[$i]}" 'BEGIN { printf "%.0f", n / 1e6 }')
   done
   sleep "$seconds"
   for i in "${!names[@]}"; do
     read -r ns sw <<<"$(sample "${p[$i]}")"
-    span=$seconds
-    case ${commands[$i]} in newcomer*) span=$((seconds + warmup)) ;; esac
-    c=$(awk -v n="$((ns - start_ns[$i]))" -v s="$span" 'BEGIN { printf "%.2f", n / 1e6 * 60 / s }')
-    w=$(awk -v n="$((sw - start_sw[$i]))" -v s="$span" 'BEGIN { printf "%.2f", n / s }')
-    cpu[$r,$i]=$c
-    wake[$r,$i]=$w
+    cpu[$r,$i]=$(awk -v n="$((ns - start_ns[$i]))" -v s="$seconds" 'BEGIN { printf "%.2f", n / 1e6 * 60 / s }')
+    wake[$r,$i]=$(awk -v n="$((sw - start_sw[$i]))" -v s="$seconds" 'BEGIN { printf "%.2f", n / s }')
   done
   for q in "${p[@]}"; do kill "$q" 2>/dev/null || true; done
   for q in "${p[@]}"; do wait "$q" 2>/dev/null || true; done
@@ -167,13 +164,13 @@ done
 conky_index=
 for i in "${!names[@]}"; do [ "${names[$i]}" = conky ] && conky_index=$i; done
 
-printf '\n%-20s %5s %12s %10s %10s %12s %12s\n' program run "CPU ms/min" wakeups/s "peak MB" "CPU/conky" "CPU/GTK floor"
+printf '\n%-20s %4s %11s %10s %11s %8s %10s %14s\n' program run "CPU ms/min" wakeups/s "start-up ms" "peak MB" "CPU/conky" "CPU/GTK floor"
 for r in $(seq "$runs"); do
   label_cpu=${cpu[$r,$((${#names[@]} - 1))]}
   for i in "${!names[@]}"; do
     vs_conky=-
     [ -n "$conky_index" ] && vs_conky=$(ratio "${cpu[$r,$i]}" "${cpu[$r,$conky_index]}")
-    printf '%-20s %5s %12s %10s %10s %12s %12s\n' "${names[$i]}" "$r" "${cpu[$r,$i]}" "${wake[$r,$i]}" \
-      "$(awk -v k="${rss[$i]:-0}" 'BEGIN { printf "%.1f", k / 1024 }')" "$vs_conky" "$(ratio "${cpu[$r,$i]}" "$label_cpu")"
+    printf '%-20s %4s %11s %10s %11s %8s %10s %14s\n' "${names[$i]}" "$r" "${cpu[$r,$i]}" "${wake[$r,$i]}" \
+      "${startup[$r,$i]}" "$(awk -v k="${rss[$i]:-0}" 'BEGIN { printf "%.1f", k / 1024 }')" "$vs_conky" "$(ratio "${cpu[$r,$i]}" "$label_cpu")"
   done
 done
