@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows libraries and their test programs, and runs the
-# programs headless under Wine in a fresh prefix. Each program must end with
-# "N passed, 0 failed": Wine's exit status alone proves nothing.
+# Cross-builds the Windows libraries and their test programs twice, the
+# desktop build and the device-branch build (the _WIN32_WCE code on desktop
+# stand-ins), and runs the same programs of both headless under Wine in a
+# fresh prefix. Each program must end with "N passed, 0 failed": Wine's exit
+# status alone proves nothing.
 # Needs: cmake ninja-build g++-mingw-w64-x86-64 wine wine64 fonts-wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSEL_WIN_BUILD:-$root/build-win}
+device_build=${TESSEL_WIN_DEVICE_BUILD:-$root/build-win-device}
 jobs=${TESSEL_JOBS:-6}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+for variant in "$build:OFF" "$device_build:ON"; do
+  cmake -S "$root" -B "${variant%:*}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_DEVICE_BRANCHES="${variant##*:}" >/dev/null
+  cmake --build "${variant%:*}" -j "$jobs"
+done
 
 prefix=$(mktemp -d /tmp/tessel-wine.XXXXXX)
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
@@ -33,18 +38,21 @@ done
 wineserver -w
 
 status=0
-for program in setup_tests backend_tests item_tests; do
-  exe="$build/bin/$program.exe"
-  if [ ! -f "$exe" ]; then
-    echo "missing $exe"; status=1; continue
-  fi
-  echo "== $program"
-  set +e
-  output=$(cd "$build/bin" && env -u DISPLAY timeout 300 wine "$exe" 2>&1)
-  set -e
-  printf '%s\n' "$output" | tr -d '\r'
-  if ! printf '%s\n' "$output" | tr -d '\r' | grep -Eq '^[1-9][0-9]* passed, 0 failed$'; then
-    echo "$program: no clean result line"; status=1
-  fi
+for dir in "$build" "$device_build"; do
+  for program in setup_tests backend_tests item_tests; do
+    exe="$dir/bin/$program.exe"
+    name="$(basename "$dir")/$program"
+    if [ ! -f "$exe" ]; then
+      echo "missing $exe"; status=1; continue
+    fi
+    echo "== $name"
+    set +e
+    output=$(cd "$dir/bin" && env -u DISPLAY timeout 300 wine "$exe" 2>&1)
+    set -e
+    printf '%s\n' "$output" | tr -d '\r'
+    if ! printf '%s\n' "$output" | tr -d '\r' | grep -Eq '^[1-9][0-9]* passed, 0 failed$'; then
+      echo "$name: no clean result line"; status=1
+    fi
+  done
 done
 exit $status
