@@ -24,6 +24,8 @@ struct PackArgs {
 struct PackSkinArgs {
   std::string skin;
   std::string output;
+  std::string screen;  // the screen the check takes, as check takes it
+  std::string dpi;
 };
 
 void Report(const pack::Package& p, const std::string& output) {
@@ -71,10 +73,11 @@ int Pack(const PackArgs& args) {
 
 // The checker's findings for the skin at its default screen; false when it
 // cannot read the skin file.
-bool CheckSkin(const fs::path& folder, std::vector<check::Diagnostic>& found) {
+bool CheckSkin(const fs::path& folder, const PackSkinArgs& args,
+               std::vector<check::Diagnostic>& found) {
   ItemScreen screen;
   std::string error;
-  if (!ResolveItemScreen("", "", screen, error)) return false;
+  if (!ResolveItemScreen(args.screen, args.dpi, screen, error)) return false;
   check::CheckOptions options;
   options.screen_width = screen.width;
   options.screen_height = screen.height;
@@ -96,8 +99,14 @@ int PackSkin(const PackSkinArgs& args) {
     std::cerr << "tessel2 pack-skin: " << args.skin << " is not a skin folder\n";
     return 1;
   }
+  ItemScreen screen;
+  std::string error;
+  if (!ResolveItemScreen(args.screen, args.dpi, screen, error)) {
+    std::cerr << "tessel2 pack-skin: " << error << "\n";
+    return 1;
+  }
   std::vector<check::Diagnostic> found;
-  if (!CheckSkin(folder, found)) {
+  if (!CheckSkin(folder, args, found)) {
     std::cerr << "tessel2 pack-skin: cannot open the skin file " << (folder / "skin.xml").string()
               << "\n";
     return 1;
@@ -110,13 +119,15 @@ int PackSkin(const PackSkinArgs& args) {
         ++errors;
       }
     std::cerr << "tessel2 pack-skin: " << folder.string() << " has " << errors << " error"
-              << (errors == 1 ? "" : "s") << " (tessel2 check shows all findings); nothing packed\n";
+              << (errors == 1 ? "" : "s") << " on a " << screen.width << "x" << screen.height
+              << " screen at " << screen.dpi
+              << " dpi (tessel2 check shows all findings; --screen and --dpi check for another "
+                 "screen); nothing packed\n";
     return 1;
   }
   const std::string output =
       args.output.empty() ? folder.filename().string() + ".cab" : args.output;
   pack::Package package;
-  std::string error;
   if (!pack::BuildSkinPackage(folder.string(), package, error) ||
       !pack::WriteCabinet(package, output, error)) {
     std::cerr << "tessel2 pack-skin: " << error << "\n";
@@ -151,5 +162,8 @@ void AddPackCommands(CLI::App& app) {
   static PackSkinArgs skin_args;
   skin_cmd->add_option("SKIN", skin_args.skin, "Skin folder (holding skin.xml)")->required();
   skin_cmd->add_option("-o,--output", skin_args.output, "Package to write (default: NAME.cab)");
+  skin_cmd->add_option("--screen", skin_args.screen,
+                       "Screen the skin is checked on, WIDTHxHEIGHT, as tessel2 check takes it");
+  skin_cmd->add_option("--dpi", skin_args.dpi, "Vertical resolution of that screen (default 96)");
   skin_cmd->callback([] { g_exit_code = PackSkin(skin_args); });
 }

@@ -4,17 +4,33 @@
 # stand-ins), and runs the same programs of both headless under Wine in a
 # fresh prefix. Each program must end with "N passed, 0 failed": Wine's exit
 # status alone proves nothing.
-# Needs: cmake ninja-build g++-mingw-w64-x86-64 wine wine64 fonts-wine.
+# Needs: cmake ninja-build g++-mingw-w64-x86-64 wine wine64 fonts-wine, and for the
+# packages the Linux build's tessel2 (TESSEL_LINUX_BUILD, default build/; brought
+# up to date here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSEL_WIN_BUILD:-$root/build-win}
 device_build=${TESSEL_WIN_DEVICE_BUILD:-$root/build-win-device}
+linux_build=${TESSEL_LINUX_BUILD:-$root/build}
 jobs=${TESSEL_JOBS:-6}
 
 for variant in "$build:OFF" "$device_build:ON"; do
   cmake -S "$root" -B "${variant%:*}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_DEVICE_BRANCHES="${variant##*:}" >/dev/null
   cmake --build "${variant%:*}" -j "$jobs"
+done
+
+# The installation packages of each build, made by the Linux tessel2 command,
+# for the installer stand-in (install_tests).
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$linux_build" -j "$jobs" --target tessel2
+for dir in "$build" "$device_build"; do
+  mkdir -p "$dir/bin/packages"
+  "$linux_build/apps/tessel2" pack --libraries "$dir/bin" --skins "$root/skins" \
+    -o "$dir/bin/packages/Tessel2.cab" >/dev/null
+  "$linux_build/apps/tessel2" pack-skin "$root/skins/vga" --dpi 192 -o "$dir/bin/packages/skin.cab" >/dev/null
 done
 
 prefix=$(mktemp -d /tmp/tessel-wine.XXXXXX)
@@ -39,7 +55,7 @@ wineserver -w
 
 status=0
 for dir in "$build" "$device_build"; do
-  for program in setup_tests backend_tests item_tests; do
+  for program in setup_tests backend_tests item_tests install_tests; do
     exe="$dir/bin/$program.exe"
     name="$(basename "$dir")/$program"
     if [ ! -f "$exe" ]; then
