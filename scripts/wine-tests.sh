@@ -20,6 +20,15 @@ for variant in "$build:OFF" "$device_build:ON"; do
   cmake --build "${variant%:*}" -j "$jobs"
 done
 
+# The device layer stays out of the desktop build and is in the device one.
+layer=' T (SHRecognizeGesture|SHLoadImageFile|TransparentImage|GetSystemPowerStatusEx)$'
+if x86_64-w64-mingw32-nm "$build/bin/tessel2.dll" | grep -Eq "$layer"; then
+  echo "the desktop tessel2.dll carries the device layer"; exit 1
+fi
+if [ "$(x86_64-w64-mingw32-nm "$device_build/bin/tessel2.dll" | grep -Ec "$layer")" != 4 ]; then
+  echo "the device-branch tessel2.dll does not call the device layer"; exit 1
+fi
+
 # The installation packages of each build, made by the Linux tessel2 command,
 # for the installer stand-in (install_tests).
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
