@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "apps/desktop/item_options.h"
 #include "base/text.h"
 #include "commands.h"
-#include "item_options.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"
 #include "tools/pack/packages.h"

@@ -16,7 +16,8 @@ jobs=${TESSEL_JOBS:-6}
 
 for variant in "$build:OFF" "$device_build:ON"; do
   cmake -S "$root" -B "${variant%:*}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_DEVICE_BRANCHES="${variant##*:}" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_DEVICE_BRANCHES="${variant##*:}" \
+    -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" >/dev/null
   cmake --build "${variant%:*}" -j "$jobs"
 done
 

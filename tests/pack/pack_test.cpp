@@ -91,7 +91,8 @@ void ExpectFilesMatch(const setup_reader::SetupFile& setup, const Unpacked& u,
         << setup.folders.at(f.folder) << "\\" << f.name;
   }
   for (const auto& [number, bytes] : u.by_number) {
-    if (number != 0 && number != 999) EXPECT_TRUE(listed.count(number)) << number << " is not listed";
+    if (number == 0 || number == 999) continue;
+    EXPECT_TRUE(listed.count(number)) << number << " is not listed";
   }
   // The setup file first, the rest in descending order of their numbers.
   ASSERT_FALSE(u.order.empty());
