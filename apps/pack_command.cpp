@@ -28,6 +28,11 @@ struct PackSkinArgs {
   std::string dpi;
 };
 
+// A device folder as the owner sees it: %CE1% is \Program Files.
+std::string Shown(const std::string& folder) {
+  return folder.rfind("%CE1%", 0) == 0 ? "\\Program Files" + folder.substr(5) : folder;
+}
+
 void Report(const pack::Package& p, const std::string& output) {
   std::uintmax_t total = 0;
   std::error_code ec;
@@ -36,12 +41,11 @@ void Report(const pack::Package& p, const std::string& output) {
             << pack::ProcessorName(p.processor) << ", Windows CE " << p.min_major << "."
             << p.min_minor << " to " << p.max_major << "." << p.max_minor << "\n";
   std::cout << "  " << p.files.size() << " file" << (p.files.size() == 1 ? "" : "s") << " ("
-            << total << " bytes) into " << p.install_dir << " (%InstallDir%)\n";
-  std::string last_folder;
+            << total << " bytes) into " << Shown(p.install_dir) << " (%InstallDir%)\n";
   for (std::size_t i = 0; i < p.files.size(); ++i) {
     const pack::PackageFile& f = p.files[i];
-    std::cout << "    " << pack::StoredName(f.name, static_cast<int>(i + 1)) << "  " << f.folder
-              << "\\" << f.name << "\n";
+    std::cout << "    " << pack::StoredName(f.name, static_cast<int>(i + 1)) << "  "
+              << Shown(f.folder) << "\\" << f.name << "\n";
   }
   if (!p.setup_library.empty())
     std::cout << "  setup library " << fs::path(p.setup_library).filename().string() << " as "
