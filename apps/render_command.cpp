@@ -125,7 +125,7 @@ bool PlayTouches(const std::vector<Touch>& touches, int width, std::string& erro
     }
     if (!ok) break;
   }
-  platform::DestroyItemWindow(window);
+  linux_backend::FreeOffscreenWindow(window);
   return ok;
 }
 

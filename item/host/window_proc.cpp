@@ -10,6 +10,7 @@
 #include "item/render/geometry.h"
 #include "item/render/paint.h"
 #include "item/skin/helpers.h"
+#include "item/skin/load.h"
 #include "item/state/device_state.h"
 #include "item/state/field_sources.h"
 #include "item/state/fields.h"
@@ -48,6 +49,9 @@ void OnDestroy(WindowHandle window) {
   // The next window creation makes a new menu.
   platform::DestroyMenu(g_host.skin_menu);
   g_host.skin_menu = nullptr;
+  // Nothing paints until a new window loads the skin again, and a library
+  // unloaded after its window closed must leave no bitmaps behind.
+  ReleaseSkinPictures();
 }
 
 // Background and rows go to one off-screen canvas, which reaches the window

@@ -82,6 +82,13 @@ bool LoadSkin(std::u16string_view skin_name) {
   return true;
 }
 
+void ReleaseSkinPictures() {
+  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  g_skin.pictures.clear();
+  for (Item& item : g_skin.items)
+    if (item.type == kItemImage) item.picture_index = -1;
+}
+
 void BitmapSize(BitmapHandle bitmap, int& width, int& height) {
   width = 0;
   height = 0;

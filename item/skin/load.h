@@ -12,6 +12,10 @@
 // resets and field needs around this, is LoadItemSkin (item/host/start.h).
 bool LoadSkin(std::u16string_view skin_name);
 
+// Releases the pictures' bitmaps and empties the picture list; image items
+// then name no picture. The skin's other records stay.
+void ReleaseSkinPictures();
+
 void BitmapSize(BitmapHandle bitmap, int& width, int& height);
 // Null when the file does not exist or cannot be decoded.
 BitmapHandle LoadPicture(const std::u16string& path);

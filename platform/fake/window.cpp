@@ -45,10 +45,8 @@ struct Windows {
   unsigned menu_choice = 0;
   bool register_fails = false;
   bool create_fails = false;
-  platform::Cursor cursor = platform::Cursor::arrow;
   std::vector<std::string> calls;
   std::vector<fake::TrackRecord> tracks;
-  std::vector<fake::HoldQuestion> holds;
   std::vector<fake::MessageBoxRecord> boxes;
   std::vector<fake::DialogEnd> dialog_ends;
   std::vector<fake::WatermarkRecord> watermarks;
@@ -63,9 +61,7 @@ void Log(const char* word) { W().calls.emplace_back(word); }
 
 fake::MenuEntry* FindCommand(MenuHandle menu, unsigned id) {
   if (menu == nullptr || !menu->alive) return nullptr;
-  for (auto& e : menu->entries)
-    if (!e.separator && e.id == id) return &e;
-  return nullptr;
+  return platform_common::FindMenuCommand(menu->entries, id);
 }
 
 bool Usable(WindowHandle window) { return window != nullptr && window->alive; }
@@ -87,7 +83,6 @@ void PlaceWindow(WindowHandle window, int x, int y, int width, int height) {
   window->screen = Rect{x, y, x + width, y + height};
 }
 
-void SetScreenWidth(int width) { W().screen_width = width; }
 void SetHighlightColor(ColorRef color) { W().highlight = color; }
 void SetHoldAnswer(bool hold) { W().hold = hold; }
 void SetMenuChoice(unsigned id) { W().menu_choice = id; }
@@ -102,7 +97,6 @@ int CallCount(const std::string& word) {
 
 int Invalidations(WindowHandle window) { return window->invalidations; }
 bool IsCaptured(WindowHandle window) { return window->captured; }
-bool IsAlive(WindowHandle window) { return window->alive; }
 unsigned TimerInterval(WindowHandle window, unsigned id) {
   auto it = window->timers.find(id);
   return it == window->timers.end() ? 0 : it->second;
@@ -115,10 +109,8 @@ int LiveMenus() {
                                         [](const auto& m) { return m->alive; }));
 }
 const std::vector<TrackRecord>& Tracks() { return W().tracks; }
-const std::vector<HoldQuestion>& HoldQuestions() { return W().holds; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return W().boxes; }
 const std::vector<DialogEnd>& DialogEnds() { return W().dialog_ends; }
-platform::Cursor CurrentCursor() { return W().cursor; }
 const std::vector<WatermarkRecord>& Watermarks() { return W().watermarks; }
 
 }  // namespace fake
@@ -191,9 +183,8 @@ void ReleaseStylus(WindowHandle window) {
   if (window != nullptr) window->captured = false;
 }
 
-bool RecognizeHold(WindowHandle window, int x, int y) {
+bool RecognizeHold(WindowHandle, int, int) {
   Log("hold");
-  W().holds.push_back({window, x, y});
   return W().hold;
 }
 
@@ -210,22 +201,18 @@ void DestroyMenu(MenuHandle menu) {
 
 bool AppendMenuString(MenuHandle menu, unsigned id, std::u16string_view text) {
   if (menu == nullptr || !menu->alive) return false;
-  menu->entries.push_back({id, std::u16string(text), false, false});
+  platform_common::AppendMenuString(menu->entries, id, text);
   return true;
 }
 
 bool AppendMenuSeparator(MenuHandle menu) {
   if (menu == nullptr || !menu->alive) return false;
-  menu->entries.push_back({0, u"", true, false});
+  platform_common::AppendMenuSeparator(menu->entries);
   return true;
 }
 
 bool DeleteMenuAt(MenuHandle menu, int position) {
-  if (menu == nullptr || !menu->alive || position < 0 ||
-      position >= static_cast<int>(menu->entries.size()))
-    return false;
-  menu->entries.erase(menu->entries.begin() + position);
-  return true;
+  return menu != nullptr && menu->alive && platform_common::DeleteMenuAt(menu->entries, position);
 }
 
 void CheckMenuCommand(MenuHandle menu, unsigned id, bool checked) {
@@ -250,7 +237,6 @@ unsigned TrackPopupMenu(MenuHandle menu, WindowHandle owner, int screen_x, int s
 
 void SetCursor(Cursor cursor) {
   Log(cursor == Cursor::wait ? "cursor wait" : "cursor arrow");
-  W().cursor = cursor;
 }
 
 void ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view title) {

@@ -35,6 +35,8 @@ void SetHighlightColor(ColorRef color);
 // A window of width x height at screen point (0, 0) that has not seen
 // WM_CREATE (a window made by CreateItemWindow without a parent has).
 WindowHandle CreateOffscreenWindow(int width, int height);
+// Removes such a window without WM_DESTROY, as it was made without WM_CREATE.
+void FreeOffscreenWindow(WindowHandle window);
 void ResizeWindow(WindowHandle window, int width, int height);
 // Sends WM_PAINT now.
 void PaintWindow(WindowHandle window);

@@ -215,7 +215,7 @@ gboolean OnMenuRelease(GtkWidget*, GdkEventButton*, gpointer data) {
 
 GtkWidget* BuildGtkMenu(const PlatformMenu& menu, MenuRun& run) {
   GtkWidget* gtk_menu = gtk_menu_new();
-  for (const PlatformMenu::Entry& e : menu.entries) {
+  for (const platform_common::MenuEntry& e : menu.entries) {
     GtkWidget* item;
     if (e.separator) {
       item = gtk_separator_menu_item_new();
@@ -276,6 +276,10 @@ WindowHandle CreateOffscreenWindow(int width, int height) {
   PlatformWindow* w = detail::NewWindow(PlatformWindow::Kind::offscreen);
   w->screen = Rect{0, 0, width, height};
   return w;
+}
+
+void FreeOffscreenWindow(WindowHandle window) {
+  if (window != nullptr) FreeWindow(window);
 }
 
 void ResizeWindow(WindowHandle window, int width, int height) {
@@ -377,40 +381,31 @@ void DestroyMenu(MenuHandle menu) { delete menu; }
 
 bool AppendMenuString(MenuHandle menu, unsigned id, std::u16string_view text) {
   if (menu == nullptr) return false;
-  menu->entries.push_back({id, std::u16string(text), false, false});
+  platform_common::AppendMenuString(menu->entries, id, text);
   return true;
 }
 
 bool AppendMenuSeparator(MenuHandle menu) {
   if (menu == nullptr) return false;
-  menu->entries.push_back({0, u"", true, false});
+  platform_common::AppendMenuSeparator(menu->entries);
   return true;
 }
 
 bool DeleteMenuAt(MenuHandle menu, int position) {
-  if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->entries.size()))
-    return false;
-  menu->entries.erase(menu->entries.begin() + position);
-  return true;
+  return menu != nullptr && platform_common::DeleteMenuAt(menu->entries, position);
 }
 
 void CheckMenuCommand(MenuHandle menu, unsigned id, bool checked) {
   if (menu == nullptr) return;
-  for (auto& e : menu->entries)
-    if (!e.separator && e.id == id) {
-      e.checked = checked;
-      return;
-    }
+  if (auto* e = platform_common::FindMenuCommand(menu->entries, id)) e->checked = checked;
 }
 
 bool MenuCommandText(MenuHandle menu, unsigned id, std::u16string& out) {
   if (menu == nullptr) return false;
-  for (const auto& e : menu->entries)
-    if (!e.separator && e.id == id) {
-      out = e.text;
-      return true;
-    }
-  return false;
+  const auto* e = platform_common::FindMenuCommand(menu->entries, id);
+  if (e == nullptr) return false;
+  out = e->text;
+  return true;
 }
 
 unsigned TrackPopupMenu(MenuHandle menu, WindowHandle owner, int, int) {

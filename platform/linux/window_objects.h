@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/common/menu_entries.h"
 #include "platform/window.h"
 
 struct PlatformWindow {
@@ -44,13 +45,7 @@ struct PlatformWindow {
 };
 
 struct PlatformMenu {
-  struct Entry {
-    unsigned id = 0;
-    std::u16string text;
-    bool separator = false;
-    bool checked = false;
-  };
-  std::vector<Entry> entries;
+  std::vector<platform_common::MenuEntry> entries;
 };
 
 namespace linux_backend::detail {
