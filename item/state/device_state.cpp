@@ -57,11 +57,26 @@ void ReadNextAlarmText(std::u16string& text) {
   std::uint64_t ticks = 0;
   const bool read = platform::RegGetQword(k, u"Next", ticks);
   platform::RegCloseKey(k);
-  SystemTime t;
-  if (!read || !platform::TicksToSystemTime(ticks, t)) return;
-  g_device.alarm_time = t;
-  platform::FormatTime(t, g_skin.settings.format_time, text);
-  CutText(text, kShortCapacity);
+  if (!read) return;
+  // The alarm changes seldom: the same time in the same picture is not
+  // converted and formatted again every second.
+  static bool kept = false;
+  static std::uint64_t kept_ticks = 0;
+  static SystemTime kept_time;
+  static std::u16string kept_picture;
+  static std::u16string kept_text;
+  if (!kept || ticks != kept_ticks || kept_picture != g_skin.settings.format_time) {
+    SystemTime t;
+    if (!platform::TicksToSystemTime(ticks, t)) return;
+    platform::FormatTime(t, g_skin.settings.format_time, kept_text);
+    CutText(kept_text, kShortCapacity);
+    kept = true;
+    kept_ticks = ticks;
+    kept_time = t;
+    kept_picture = g_skin.settings.format_time;
+  }
+  g_device.alarm_time = kept_time;
+  text = kept_text;
 }
 
 void ReadOperatorName(std::u16string& name) {

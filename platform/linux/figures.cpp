@@ -49,10 +49,13 @@ std::optional<std::uint64_t> DecimalNumber(std::u16string_view s) {
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
-  for (char16_t c : s) {
+  // Up to 19 digits cannot overflow; only longer texts need the check.
+  constexpr std::size_t kSafeDigits = 19;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
     if (c < u'0' || c > u'9') return std::nullopt;
     const std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
-    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
+    if (i >= kSafeDigits && v > (UINT64_MAX - digit) / 10) return std::nullopt;
     v = v * 10 + digit;
   }
   return v;
