@@ -183,6 +183,14 @@ TEST_F(SamplerTest, AlarmSetByAnyOfTheThreeClocks) {
   EXPECT_EQ(g_device.alarm_text, u"07:00");
   EXPECT_EQ(Ran(), Names{u"alarm_on"});
 
+  // The same alarm under another skin's time picture.
+  g_skin.settings.format_time = u"H.mm";
+  EXPECT_TRUE(SampleSystemState());
+  EXPECT_EQ(g_device.alarm_text, u"7.00");
+  g_skin.settings.format_time = u"HH:mm";
+  EXPECT_TRUE(SampleSystemState());
+  EXPECT_EQ(g_device.alarm_text, u"07:00");
+
   // "Next" unreadable while set: empty text, the time kept.
   fake::RemoveValue(HKCU, u"System\\State\\Shell\\Alarms", u"Next");
   EXPECT_TRUE(SampleSystemState());
