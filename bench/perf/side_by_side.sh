@@ -22,7 +22,9 @@
 # X server of its own. Every window is a new start of every program, so
 # SIDE_RUNS=6 SIDE_SECONDS=30 covers the first minutes after start six times.
 #
-# Environment: SIDE_SECONDS  length of the measured window (default 60; the
+# Environment: SIDE_BASELINE another tessel2 binary (an older build) to run
+#                            beside, with and without the panel
+#              SIDE_SECONDS  length of the measured window (default 60; the
 #                            figures settle with 180 or more)
 #              SIDE_WARMUP   seconds from start to the window (default 5)
 #              SIDE_RUNS     windows, one after the other (default 1)
@@ -81,6 +83,10 @@ commands=()
 names+=("tessel2 --no-panel"); commands+=("device run --no-panel")
 names+=("tessel2"); commands+=("device run")
 names+=("tessel2 newcomer"); commands+=("newcomer run")
+if [ -n "${SIDE_BASELINE:-}" ]; then
+  names+=("baseline --no-panel"); commands+=("baseline run --no-panel")
+  names+=("baseline"); commands+=("baseline run")
+fi
 if [ "$have_conky" = 1 ]; then names+=("conky"); commands+=("conky"); fi
 names+=("floor: wake 1/s"); commands+=("wake")
 names+=("floor: GTK label"); commands+=("label")
@@ -92,14 +98,16 @@ launch() {
   mkdir -p "$dir"
   set -- ${commands[$i]}
   case $1 in
-    device | newcomer)
-      if [ "$1" = device ]; then
+    device | newcomer | baseline)
+      local binary=$tessel2
+      [ "$1" = baseline ] && binary=$SIDE_BASELINE
+      if [ "$1" != newcomer ]; then
         cp "$root/tests/idle/data/device.reg" "$dir/registry.reg"
       else
         : >"$dir/registry.reg"
       fi
       shift
-      DISPLAY=$display "$tessel2" "$@" --registry "$dir/registry.reg" >"$dir/out" 2>&1 &
+      DISPLAY=$display "$binary" "$@" --registry "$dir/registry.reg" >"$dir/out" 2>&1 &
       ;;
     conky) DISPLAY=$display conky -c "$here/conky.conf" >"$dir/out" 2>&1 & ;;
     wake) "$work/floor_wake" & ;;
