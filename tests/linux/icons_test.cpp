@@ -46,6 +46,30 @@ TEST_F(IconsTest, OneSharedIndexPerIconInBothSizes) {
   EXPECT_EQ(linux_backend::IconSurface(IconSize::large, 100000), nullptr);
 }
 
+// Icons are kept per target, yet a target that changes is asked about again:
+// a name that named nothing and is now a folder, a file rewritten as another
+// type (no extension: its contents decide).
+TEST_F(IconsTest, ATargetThatChangesGetsItsNewIcon) {
+  std::filesystem::create_directories(dir_ + "/folder");
+  const int folder = Index(dir_ + "/folder");
+  ASSERT_GE(folder, 0);
+
+  const int missing = Index(dir_ + "/later");
+  std::filesystem::create_directories(dir_ + "/later");
+  EXPECT_EQ(Index(dir_ + "/later"), folder);
+  EXPECT_NE(missing, folder);
+
+  const std::string target = dir_ + "/target";
+  WriteWhole(target, "plain words\n");
+  const int text = Index(target);
+  ASSERT_GE(text, 0);
+  EXPECT_EQ(Index(target), text);
+  WriteWhole(target, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const int picture = Index(target);
+  EXPECT_GE(picture, 0);
+  EXPECT_NE(picture, text);
+}
+
 TEST_F(IconsTest, SizesFollowTheScreenResolution) {
   WriteWhole(dir_ + "/a.txt", "hello");
   const int text = Index(dir_ + "/a.txt");
