@@ -94,11 +94,11 @@ bool JpegComplete(std::string_view b) {
 
 namespace linux_backend {
 
-cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf, bool keep_alpha) {
   const int w = gdk_pixbuf_get_width(pixbuf);
   const int h = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf) && keep_alpha;
   if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -160,14 +160,13 @@ BitmapHandle LoadImageFile(std::u16string_view path) {
     g_object_unref(pixbuf);  // the file changed under us
     return nullptr;
   }
-  cairo_surface_t* surface = linux_backend::SurfaceFromPixbuf(pixbuf);
+  cairo_surface_t* surface = linux_backend::SurfaceFromPixbuf(pixbuf, false);
   g_object_unref(pixbuf);
   if (!surface) return nullptr;
   auto* bitmap = new PlatformBitmap;
   bitmap->surface = surface;
   bitmap->width = w;
   bitmap->height = h;
-  bitmap->lossy = kind == "jpeg";
   return bitmap;
 }
 

@@ -248,7 +248,9 @@ TEST(RenderCommand, TapsRunTheItemsClickEventsBeforePainting) {
   ASSERT_EQ(tapped.height, plain.height);
   const Rect changed = Difference(plain, tapped);
   EXPECT_GT(changed.right, changed.left) << "the tap hid nothing";
-  EXPECT_TRUE(Inside(changed, hint)) << changed.left << "," << changed.top << " " << changed.right << ","
+  // Its subpixel-smoothed glyphs may reach a pixel past the box's sides.
+  const Rect hint_ink{hint.left - 1, hint.top, hint.right + 1, hint.bottom};
+  EXPECT_TRUE(Inside(changed, hint_ink)) << changed.left << "," << changed.top << " " << changed.right << ","
                                      << changed.bottom;
 
   // A point that no onclick covers (the operator's name) changes nothing.
