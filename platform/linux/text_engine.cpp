@@ -139,12 +139,15 @@ FT_Face OpenFace(const std::string& file, int index, int em) {
 Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
   Glyph g;
   const bool subpixel = f.smoothing == Smoothing::kSubpixel;
-  FT_Int32 flags = subpixel ? FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_MONO;
-  // Embedded bitmaps serve only glyphs drawn without a transform.
+  // The advance is the aliased glyph's, smoothed or not, so that smoothing
+  // moves no text; embedded bitmaps serve only glyphs drawn without a
+  // transform, and their advances differ from the outlines'.
+  FT_Int32 flags = FT_LOAD_TARGET_MONO | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
   if (f.slant) flags |= FT_LOAD_NO_BITMAP;
   if (FT_Load_Glyph(face, index, flags) != 0) return g;
   FT_GlyphSlot slot = face->glyph;
-  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  g.advance = static_cast<int>((slot->metrics.horiAdvance + 63) >> 6);
+  if (subpixel && FT_Load_Glyph(face, index, FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP) != 0) return g;
   if (f.embolden) {
     // Thicker ink in the same advance: the layout stays the device's.
     const FT_Vector advance = slot->advance;
@@ -300,19 +303,21 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
   FcPatternDestroy(request);
   if (match) {
     FcChar8* file = nullptr;
-    int index = 0, weight = f->fc_weight, slant = FC_SLANT_ROMAN;
+    int index = 0;
     FcBool embolden = FcFalse;
     FcPatternGetString(match, FC_FILE, 0, &file);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
     FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
     const std::string path = file ? reinterpret_cast<const char*>(file) : "";
     f->face = OpenFace(path, index, f->em);
     const bool thin_bold = path.find(kThinBoldFace) != std::string::npos &&
                            (f->em < kThinBoldFrom || f->em > kThinBoldTo);
-    f->embolden = desc.weight >= 600 && (embolden || weight < FC_WEIGHT_DEMIBOLD || thin_bold);
-    f->slant = desc.italic && slant == FC_SLANT_ROMAN;
+    // Fontconfig's rules mark a synthetic style on the match; the face's
+    // own flags tell what it has.
+    const bool face_bold = f->face && (f->face->style_flags & FT_STYLE_FLAG_BOLD);
+    const bool face_italic = f->face && (f->face->style_flags & FT_STYLE_FLAG_ITALIC);
+    f->embolden = desc.weight >= 600 && (!face_bold || embolden || thin_bold);
+    f->slant = desc.italic && !face_italic;
     FcPatternDestroy(match);
   }
   if (f->face) {

@@ -5,11 +5,12 @@ renderer's picture of the same skin, time and figures.
     compare_render.py CAPTURE.bmp RENDER.png DUMP.json
 
 DUMP.json is `tessel2 dump` of the skin. Pixels that differ are counted by
-where they lie: in a text or calendar item's box (glyphs), in a link item's
-box (the system's icons), in a JPEG picture's box (the desktop renderer
-matches a lossy picture's key colour with a tolerance, the device exactly),
-or elsewhere (backgrounds, meters, other pictures), where there must be
-none. Exit status 1 when any pixel differs elsewhere or the sizes differ.
+where they lie: in the box of a text or calendar item drawn aliased, of one
+drawn with ClearType (Wine draws that grey or aliased, the desktop renderer
+subpixel), of a bold one outside 8 to 12 pixels (the desktop's Tahoma Bold
+is thin there and is thickened), in a link item's box (the system's icons),
+or elsewhere (backgrounds, meters, pictures). Exit status 1 when the sizes
+differ, or any pixel differs in aliased text or elsewhere.
 """
 import json
 import os
@@ -45,8 +46,22 @@ def read_png(path):
     return width, height, [[tuple(row[x * 4: x * 4 + 3]) for x in range(width)] for row in rows]
 
 
+KINDS = ("aliased text", "bold text outside 8-12 px", "ClearType text", "icon")
+
+
+def text_kind(item, dpi):
+    font = item["font"]
+    px = font["size"] * dpi // 72
+    if font["cleartype"]:
+        return "ClearType text"
+    if font["bold"] and not 8 <= px <= 12:
+        return "bold text outside 8-12 px"
+    return "aliased text"
+
+
 def regions(dump):
     """Boxes of the items on each row's current page: (kind, box)."""
+    dpi = dump.get("device", {}).get("dpi", 96) if isinstance(dump.get("device"), dict) else 96
     tops, top = [], 0
     for row in dump["rows"]:
         tops.append(top)
@@ -62,12 +77,13 @@ def regions(dump):
         left, y = item["left"], tops[row] + item["top"]
         box = (left, y, left + item["width"], y + item["height"])
         if item["type"] in (TEXT, CALENDAR):
-            out.append(("text", tuple(v + d for v, d in zip(box, (-GLYPH_SLACK, -GLYPH_SLACK, GLYPH_SLACK, GLYPH_SLACK)))))
+            slack = (-GLYPH_SLACK, -GLYPH_SLACK, GLYPH_SLACK, GLYPH_SLACK)
+            out.append((text_kind(item, dpi), tuple(v + d for v, d in zip(box, slack))))
         elif item["type"] == LINK:
             out.append(("icon", box))
-        elif item["type"] == IMAGE and item["text"].lower().endswith((".jpg", ".jpeg")):
-            out.append(("jpeg", box))  # such items carry the picture's size here
-    return out
+    # A pixel in several boxes counts for the strictest.
+    order = {"aliased text": 0, "icon": 1, "bold text outside 8-12 px": 2, "ClearType text": 3}
+    return sorted(out, key=lambda r: order[r[0]])
 
 
 def main():
@@ -79,9 +95,9 @@ def main():
         print(f"sizes differ: capture {cw}x{ch}, render {rw}x{rh}")
         return 1
     boxes = regions(json.load(open(sys.argv[3])))
-    counts = {"text": 0, "icon": 0, "jpeg": 0, "elsewhere": 0}
-    area = {"text": 0, "icon": 0, "jpeg": 0}
-    elsewhere = []
+    counts = {k: 0 for k in KINDS + ("elsewhere",)}
+    area = {k: 0 for k in KINDS + ("elsewhere",)}
+    shown = {"aliased text": [], "elsewhere": []}
     for y in range(ch):
         for x in range(cw):
             where = "elsewhere"
@@ -89,22 +105,21 @@ def main():
                 if l <= x < r and t <= y < b:
                     where = kind
                     break
-            if where in area:
-                area[where] += 1
+            area[where] += 1
             if capture[y][x] != render[y][x]:
                 counts[where] += 1
-                if where == "elsewhere" and len(elsewhere) < 10:
-                    elsewhere.append((x, y, capture[y][x], render[y][x]))
+                if where in shown and len(shown[where]) < 10:
+                    shown[where].append((x, y, capture[y][x], render[y][x]))
     total = cw * ch
     differing = sum(counts.values())
     print(f"{sys.argv[1]}: {cw}x{ch}, {differing} of {total} pixels differ ({100.0 * differing / total:.2f} %)")
-    for kind in ("text", "icon", "jpeg"):
+    for kind in KINDS + ("elsewhere",):
         share = 100.0 * counts[kind] / area[kind] if area[kind] else 0.0
-        print(f"  in {kind} boxes: {counts[kind]} of {area[kind]} ({share:.2f} %)")
-    print(f"  elsewhere (backgrounds, meters, pictures): {counts['elsewhere']}")
-    for x, y, c, r in elsewhere:
-        print(f"    at {x},{y}: capture {c}, render {r}")
-    return 0 if counts["elsewhere"] == 0 else 1
+        print(f"  {kind}: {counts[kind]} of {area[kind]} ({share:.2f} %)")
+    for kind, points in shown.items():
+        for x, y, c, r in points:
+            print(f"    {kind} at {x},{y}: capture {c}, render {r}")
+    return 0 if counts["elsewhere"] == 0 and counts["aliased text"] == 0 else 1
 
 
 if __name__ == "__main__":
