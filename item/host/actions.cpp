@@ -1,6 +1,7 @@
 #include "item/host/actions.h"
 
 #include "item/host/host.h"
+#include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "base/text.h"
 #include "platform/shell.h"
@@ -35,14 +36,7 @@ void LaunchTarget(std::u16string_view text) {
   if (text.empty()) return;
   // The whole text is one file name: it is never split into a program and
   // its arguments, nor handed to a command interpreter.
-  std::u16string file;
-  if (FileExists(text)) {
-    file = text;
-  } else {
-    std::u16string in_skin = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\";
-    in_skin += text;
-    if (!FileExists(in_skin)) return;  // also when the path would not fit
-    file = std::move(in_skin);
-  }
-  platform::OpenWithDefaultApp(file);
+  std::u16string skin_folder = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\";
+  const std::u16string file = ResolveSkinFile(skin_folder, text);
+  if (!file.empty()) platform::OpenWithDefaultApp(file);
 }

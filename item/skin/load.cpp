@@ -16,13 +16,6 @@ namespace {
 // Picture indices are kept in 16 bits wherever the model is handed on.
 constexpr std::size_t kMaxPictures = 32767;
 
-// The file an item names: as written when it exists, else inside the skin's
-// folder; empty when neither exists (or the path would not fit).
-std::u16string ResolveSkinFile(const std::u16string& skin_folder, const std::u16string& text) {
-  if (FileExists(text)) return text;
-  std::u16string in_skin = skin_folder + text;
-  return FileExists(in_skin) ? in_skin : std::u16string();
-}
 
 void ResetSeenState() {
   g_last_time_text.clear();
@@ -78,6 +71,22 @@ void ResolveImage(Item& item, const std::u16string& skin_folder) {
 }
 
 }  // namespace
+
+std::u16string ResolveSkinFile(std::u16string_view skin_folder, std::u16string_view text) {
+  if (text.empty()) return {};
+  // A drive letter, or a path from the root: a full path, taken as written.
+  const bool full = text[0] == u'\\' || text[0] == u'/' || (text.size() > 1 && text[1] == u':');
+  if (full) return FileExists(text) ? std::u16string(text) : std::u16string();
+  std::u16string in_skin(skin_folder);
+  in_skin += text;
+  if (FileExists(in_skin)) return in_skin;
+  // The device has no current folder: it takes a relative name from its
+  // root. So does every backend, rather than look in whatever folder the
+  // host process runs in.
+  std::u16string from_root = u"\\";
+  from_root += text;
+  return FileExists(from_root) ? from_root : std::u16string();
+}
 
 void LoadSkin() {
   const std::u16string folder = ModuleFolder();

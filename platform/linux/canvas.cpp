@@ -230,27 +230,30 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
         x = rect.right - width;
       const int baseline = y + face.ascent;
       int pen = x;
-      int marked_left = 0, marked_right = 0;
+      // Glyphs are cut to the line's ascent and descent, as the device's
+      // font engine cuts the few that reach beyond.
+      const TextClip line_clip{clip.left, std::max(clip.top, baseline - face.ascent), clip.right,
+                               std::min(clip.bottom, baseline + face.descent)};
       for (std::size_t i = 0; i < line.text.size();) {
-        if (i == line.underline) marked_left = pen - x;
         const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line.text, i));
-        if (pen < clip.right && pen + g.left + g.width > clip.left) PaintGlyph(*canvas, clip, g, pen, baseline, color, subpixel);
-        pen += g.advance;
-        if (line.underline != std::u16string::npos && i > line.underline && marked_right == 0)
-          marked_right = pen - x;
+        if (pen < clip.right && pen + g.left + g.width > clip.left)
+          PaintGlyph(*canvas, line_clip, g, pen, baseline, color, subpixel);
+        pen += g.pen;
       }
       // The font's underline runs under the whole line, unclipped by the
       // rectangle as on the device.
       if (face.underline) {
         const TextClip whole{0, 0, canvas->width, canvas->height};
         const int top = baseline + face.underline_offset;
-        PaintSpan(*canvas, whole, x, top, x + width, top + face.underline_height, color);
+        PaintSpan(*canvas, whole, x, top, pen, top + face.underline_height, color);
       }
       // A prefix's line: one row, a row below the baseline, a pixel
       // shorter than the character's advance.
       if (line.underline != std::u16string::npos) {
         const int row = baseline + 1;
-        int from = x + marked_left, to = x + marked_right - 1;
+        const std::u16string_view all(line.text);
+        int from = x + linux_backend::TextWidth(face, all.substr(0, line.underline));
+        int to = x + linux_backend::TextWidth(face, all.substr(0, line.underline + 1)) - 1;
         bool shown = true;
         if (!no_clip) {
           shown = !(from > rect.right || to < rect.left || row < rect.top || row > rect.bottom);

@@ -139,15 +139,16 @@ FT_Face OpenFace(const std::string& file, int index, int em) {
 Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
   Glyph g;
   const bool subpixel = f.smoothing == Smoothing::kSubpixel;
-  // The advance is the aliased glyph's, smoothed or not, so that smoothing
-  // moves no text; embedded bitmaps serve only glyphs drawn without a
-  // transform, and their advances differ from the outlines'.
-  FT_Int32 flags = FT_LOAD_TARGET_MONO | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+  // Measured: the hinted outline's advance, rounded up.
+  constexpr FT_Int32 kMeasure = FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+  if (FT_Load_Glyph(face, index, kMeasure) != 0) return g;
+  g.advance = static_cast<int>((face->glyph->metrics.horiAdvance + 63) >> 6);
+  // Embedded bitmaps serve only aliased glyphs drawn without a transform.
+  FT_Int32 flags = subpixel ? FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_MONO;
   if (f.slant) flags |= FT_LOAD_NO_BITMAP;
-  if (FT_Load_Glyph(face, index, flags) != 0) return g;
+  if (FT_Load_Glyph(face, index, flags | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) != 0) return g;
   FT_GlyphSlot slot = face->glyph;
-  g.advance = static_cast<int>((slot->metrics.horiAdvance + 63) >> 6);
-  if (subpixel && FT_Load_Glyph(face, index, FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP) != 0) return g;
+  g.pen = static_cast<int>((slot->metrics.horiAdvance + 63) >> 6);
   if (f.embolden) {
     // Thicker ink in the same advance: the layout stays the device's.
     const FT_Vector advance = slot->advance;

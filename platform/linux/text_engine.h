@@ -28,7 +28,12 @@ enum class Smoothing { kAliased, kSubpixel };
 // three bytes a pixel, when subpixel), its top-left corner relative to the
 // pen on the baseline.
 struct Glyph {
-  int advance = 0;  // whole pixels
+  // Whole pixels. The device's font engine measures a glyph's outline
+  // apart from drawing it, and a drawn glyph moves the pen by its own
+  // advance, an embedded bitmap's or an aliased outline's: text is aligned
+  // by the measured advances and drawn by the others.
+  int advance = 0;
+  int pen = 0;
   int left = 0;     // from the pen to the first column
   int top = 0;      // rows above the baseline to the first row
   int width = 0;    // pixels
@@ -81,7 +86,7 @@ std::vector<DrawnLine> SplitDrawnLines(std::u16string_view text, bool single_lin
 FontFace* FindFontFace(const platform::FontDesc& desc);
 // A glyph of the face, or of a fallback face for a character it lacks.
 const Glyph& GlyphOf(FontFace& face, char32_t c);
-// The advance of a line, every character as it is.
+// The measured advance of a line, every character as it is.
 int TextWidth(FontFace& face, std::u16string_view text);
 // The character at `at`, a surrogate pair taken as one; `at` moves past it.
 char32_t NextChar(std::u16string_view text, std::size_t& at);
