@@ -240,12 +240,12 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
           PaintGlyph(*canvas, line_clip, g, pen, baseline, color, subpixel);
         pen += g.pen;
       }
-      // The font's underline runs under the whole line, unclipped by the
-      // rectangle as on the device.
+      // The font's underline runs under the whole line as measured,
+      // unclipped by the rectangle, as on the device.
       if (face.underline) {
         const TextClip whole{0, 0, canvas->width, canvas->height};
         const int top = baseline + face.underline_offset;
-        PaintSpan(*canvas, whole, x, top, pen, top + face.underline_height, color);
+        PaintSpan(*canvas, whole, x, top, x + width, top + face.underline_height, color);
       }
       // A prefix's line: one row, a row below the baseline, a pixel
       // shorter than the character's advance.

@@ -120,8 +120,13 @@ void WindowsMetrics(FontFace& f) {
       f.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
     }
   }
-  const int position = static_cast<int>(Scaled(face, face->underline_position));
-  f.underline_height = std::max(1, static_cast<int>(Scaled(face, face->underline_thickness)));
+  // The "post" table's own values: FreeType's face fields move the position
+  // to the line's middle.
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const FT_Long post_position = post ? post->underlinePosition : face->underline_position;
+  const FT_Long post_thickness = post ? post->underlineThickness : face->underline_thickness;
+  const int position = static_cast<int>(Scaled(face, post_position));
+  f.underline_height = std::max(1, static_cast<int>(Scaled(face, post_thickness)));
   // The line's middle lies `position` below the baseline (a negative value).
   f.underline_offset = -(position + f.underline_height / 2);
 }
