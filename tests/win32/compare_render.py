@@ -13,10 +13,11 @@ thin there and is thickened), aliased text above 16 pixels (Wine smooths it
 as the face's gasp table allows, the device does not), link icons (the
 systems' own); or elsewhere (backgrounds, meters, pictures: the gate).
 Wine takes Tahoma's line metrics from the OS/2 table alone, the device and
-the desktop renderer from VDMX, whose ascent is larger at 12 and 14 to 20
-pixels: a single-line aliased text there is compared with the render moved
-up by the difference. Exit status 1 when the sizes differ, or any pixel
-differs in aliased text or elsewhere.
+the desktop renderer from VDMX, whose ascent and descent are larger at 12
+and 14 to 20 pixels: aliased text there is counted apart, compared with the
+render moved up by the difference in ascent (Wine also cuts glyphs at its
+smaller descent). Exit status 1 when the sizes differ, or any pixel differs
+in the other aliased text or elsewhere.
 """
 import json
 import os
@@ -52,7 +53,8 @@ def read_png(path):
     return width, height, [[tuple(row[x * 4: x * 4 + 3]) for x in range(width)] for row in rows]
 
 
-KINDS = ("aliased text", "aliased text above 16 px", "bold text outside 8-12 px", "ClearType text", "icon")
+KINDS = ("aliased text", "aliased text at VDMX sizes", "aliased text above 16 px", "bold text outside 8-12 px",
+         "ClearType text", "icon")
 GATED = ("aliased text", "elsewhere")
 # Tahoma's VDMX ascent less its OS/2 (Windows) ascent, by pixel size; the
 # regular and bold faces agree.
@@ -70,9 +72,9 @@ def text_kind(item, dpi):
     if px > 16:
         return "aliased text above 16 px", 0
     rise = VDMX_RISE.get(px, 0) if font["face"].lower() == "tahoma" else 0
-    if rise and "\n" in item["display_text"]:
-        return "aliased text above 16 px", 0  # no such item is compared
-    return "aliased text", rise
+    if rise:
+        return "aliased text at VDMX sizes", 0 if "\n" in item["display_text"] else rise
+    return "aliased text", 0
 
 
 def regions(dump):
@@ -95,12 +97,14 @@ def regions(dump):
         if item["type"] in (TEXT, CALENDAR):
             kind, rise = text_kind(item, dpi)
             slack = (-GLYPH_SLACK, -GLYPH_SLACK, GLYPH_SLACK, GLYPH_SLACK)
-            out.append((kind, tuple(v + d for v, d in zip(box, slack)), rise))
+            out.append((kind, box, rise, 0))
+            out.append((kind, tuple(v + d for v, d in zip(box, slack)), rise, 1))
         elif item["type"] == LINK:
-            out.append(("icon", box, 0))
-    # A pixel in several boxes counts for the strictest.
-    order = {k: i for i, k in enumerate(("aliased text", "icon") + KINDS[1:4])}
-    return sorted(out, key=lambda r: order[r[0]])
+            out.append(("icon", box, 0, 0))
+    # A pixel in several boxes counts for the box it lies in rather than
+    # the one its glyphs may reach, then for the strictest.
+    order = {k: i for i, k in enumerate(("aliased text", "icon") + KINDS[1:5])}
+    return [r[:3] for r in sorted(out, key=lambda r: (r[3], order[r[0]]))]
 
 
 def main():
