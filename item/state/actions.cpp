@@ -1,9 +1,8 @@
-#include "item/host/actions.h"
+#include "item/state/actions.h"
 
-#include "item/host/host.h"
-#include "item/skin/load.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/skin/helpers.h"
+#include "item/skin/model.h"
 #include "platform/shell.h"
 
 std::u16string FindEventAction(int kind, int id) {
@@ -36,7 +35,6 @@ void LaunchTarget(std::u16string_view text) {
   if (text.empty()) return;
   // The whole text is one file name: it is never split into a program and
   // its arguments, nor handed to a command interpreter.
-  std::u16string skin_folder = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\";
-  const std::u16string file = ResolveSkinFile(skin_folder, text);
+  const std::u16string file = ResolveSkinFile(g_skin.folder, text);
   if (!file.empty()) platform::OpenWithDefaultApp(file);
 }
