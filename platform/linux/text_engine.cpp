@@ -148,12 +148,17 @@ Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
   constexpr FT_Int32 kMeasure = FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
   if (FT_Load_Glyph(face, index, kMeasure) != 0) return g;
   g.advance = static_cast<int>((face->glyph->metrics.horiAdvance + 63) >> 6);
-  // Embedded bitmaps serve only aliased glyphs drawn without a transform.
-  FT_Int32 flags = subpixel ? FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP : FT_LOAD_TARGET_MONO;
-  if (f.slant) flags |= FT_LOAD_NO_BITMAP;
-  if (FT_Load_Glyph(face, index, flags | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) != 0) return g;
+  // The pen moves by the aliased glyph's advance, smoothed or not, as with
+  // the device's compatible widths: smoothing moves no glyph. Embedded
+  // bitmaps serve only aliased glyphs drawn without a transform.
+  FT_Int32 aliased = FT_LOAD_TARGET_MONO | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+  if (f.slant) aliased |= FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(face, index, aliased) != 0) return g;
+  g.pen = static_cast<int>((face->glyph->metrics.horiAdvance + 63) >> 6);
+  if (subpixel &&
+      FT_Load_Glyph(face, index, FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) != 0)
+    return g;
   FT_GlyphSlot slot = face->glyph;
-  g.pen = static_cast<int>((slot->metrics.horiAdvance + 63) >> 6);
   if (f.embolden) {
     // Thicker ink in the same advance: the layout stays the device's.
     const FT_Vector advance = slot->advance;
@@ -164,13 +169,43 @@ Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
     FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
     FT_Outline_Transform(&slot->outline, &shear);
   }
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-      FT_Render_Glyph(slot, subpixel ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_MONO) != 0)
+  // An aliased outline is scanned into a bitmap of its whole pixel box:
+  // FreeType's own mono renderer rounds that box to pixel centres and so
+  // drops the pixels that dropout control adds at its edges, which the
+  // device's font engine keeps.
+  std::vector<unsigned char> mono;
+  FT_Bitmap scanned;
+  FT_Bitmap_Init(&scanned);
+  const FT_Bitmap* bitmap = &slot->bitmap;
+  int bitmap_left = slot->bitmap_left, bitmap_top = slot->bitmap_top;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && !subpixel) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos x0 = box.xMin & -64, y0 = box.yMin & -64;
+    const FT_Pos x1 = (box.xMax + 63) & -64, y1 = (box.yMax + 63) & -64;
+    scanned.width = static_cast<unsigned>((x1 - x0) >> 6);
+    scanned.rows = static_cast<unsigned>((y1 - y0) >> 6);
+    scanned.pitch = static_cast<int>((scanned.width + 31) >> 5 << 2);
+    scanned.pixel_mode = FT_PIXEL_MODE_MONO;
+    scanned.num_grays = 2;
+    mono.assign(static_cast<std::size_t>(scanned.pitch) * scanned.rows + 1, 0);
+    scanned.buffer = mono.data();
+    FT_Outline_Translate(&slot->outline, -x0, -y0);
+    if (scanned.width > 0 && scanned.rows > 0 && FT_Outline_Get_Bitmap(Library(), &slot->outline, &scanned) != 0)
+      return g;
+    bitmap = &scanned;
+    bitmap_left = static_cast<int>(x0 >> 6);
+    bitmap_top = static_cast<int>(y1 >> 6);
+  } else if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_LCD) != 0) {
     return g;
-  const FT_Bitmap& b = slot->bitmap;
+  } else {
+    bitmap_left = slot->bitmap_left;
+    bitmap_top = slot->bitmap_top;
+  }
+  const FT_Bitmap& b = *bitmap;
   const int channels = b.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1;
-  g.left = slot->bitmap_left;
-  g.top = slot->bitmap_top;
+  g.left = bitmap_left;
+  g.top = bitmap_top;
   g.width = static_cast<int>(b.width) / channels;
   g.rows = static_cast<int>(b.rows);
   g.coverage.assign(static_cast<std::size_t>(g.width) * g.rows * (subpixel ? 3 : 1), 0);

@@ -78,7 +78,8 @@ def text_kind(item, dpi):
 
 
 def regions(dump):
-    """Boxes of the items on each row's current page: (kind, box, rise)."""
+    """Boxes of the items on each row's current page: (kind, box, rise), the
+    strictest kind first."""
     dpi = 96
     tops, top = [], 0
     for row in dump["rows"]:
@@ -96,15 +97,36 @@ def regions(dump):
         box = (left, y, left + item["width"], y + item["height"])
         if item["type"] in (TEXT, CALENDAR):
             kind, rise = text_kind(item, dpi)
-            slack = (-GLYPH_SLACK, -GLYPH_SLACK, GLYPH_SLACK, GLYPH_SLACK)
-            out.append((kind, box, rise, 0))
-            out.append((kind, tuple(v + d for v, d in zip(box, slack)), rise, 1))
+            out.append((kind, box, rise))
         elif item["type"] == LINK:
-            out.append(("icon", box, 0, 0))
-    # A pixel in several boxes counts for the box it lies in rather than
-    # the one its glyphs may reach, then for the strictest.
+            out.append(("icon", box, 0))
+    # A pixel in several boxes counts for the strictest.
     order = {k: i for i, k in enumerate(("aliased text", "icon") + KINDS[1:5])}
-    return [r[:3] for r in sorted(out, key=lambda r: (r[3], order[r[0]]))]
+    return sorted(out, key=lambda r: order[r[0]])
+
+
+def locate(boxes, x, y):
+    """Where a pixel counts: the box it lies in, the strictest text's first;
+    else the nearest text box whose glyphs may reach it; else a text whose
+    line, drawn unclipped, may run past its box's sides into that band (over
+    a picture too); else a picture's or meter's box, or elsewhere."""
+    texts = [b for b in boxes if b[0] != "elsewhere"]
+    for kind, (l, t, r, b), rise in texts:
+        if l <= x < r and t <= y < b:
+            return kind, rise
+    best = None
+    for kind, (l, t, r, b), rise in texts:
+        if kind == "icon":
+            continue
+        d = max(l - x, x - r + 1, t - y, y - b + 1)
+        if d <= GLYPH_SLACK and (best is None or d < best[0]):
+            best = (d, kind, rise)
+    if best:
+        return best[1], best[2]
+    for kind, (l, t, r, b), rise in texts:
+        if kind != "icon" and t - GLYPH_SLACK <= y < b + GLYPH_SLACK:
+            return kind, rise
+    return "elsewhere", 0
 
 
 def main():
@@ -115,17 +137,13 @@ def main():
     if (cw, ch) != (rw, rh):
         print(f"sizes differ: capture {cw}x{ch}, render {rw}x{rh}")
         return 1
-    boxes = regions(json.load(open(sys.argv[3])))
+    plain = regions(json.load(open(sys.argv[3])))
     counts = {k: 0 for k in KINDS + ("elsewhere",)}
     area = {k: 0 for k in KINDS + ("elsewhere",)}
     shown = {"aliased text": [], "elsewhere": []}
     for y in range(ch):
         for x in range(cw):
-            where, rise = "elsewhere", 0
-            for kind, (l, t, r, b), moved in boxes:
-                if l <= x < r and t <= y < b:
-                    where, rise = kind, moved
-                    break
+            where, rise = locate(plain, x, y)
             area[where] += 1
             ry = min(y + rise, ch - 1)
             if capture[y][x] != render[ry][x]:
