@@ -273,6 +273,53 @@ TEST_F(LinuxTextTest, TheDevicesFaceAndLineMetrics) {
   platform::MeasureText(nullptr, font_, u"00", cx, cy);
   EXPECT_EQ(cx, 10);  // Tahoma's; a stand-in face is wider
   EXPECT_EQ(cy, 12);  // the Windows ascent and descent at a 10-pixel em
+  // The face's VDMX table, where it has the em, else its Windows metrics;
+  // the underline from its "post" table, at least a row high.
+  const struct {
+    int em, ascent, descent, underline_offset;
+  } cases[] = {{8, 8, 2, 0}, {10, 10, 2, 1}, {12, 13, 3, 1}, {13, 13, 3, 1}, {14, 15, 4, 1}, {26, 27, 6, 0}};
+  for (const auto& c : cases) {
+    platform::FontDesc d;
+    d.face = u"Tahoma";
+    d.height = -c.em;
+    const linux_backend::FontFace& face = *linux_backend::FindFontFace(d);
+    EXPECT_EQ(face.ascent, c.ascent) << c.em;
+    EXPECT_EQ(face.descent, c.descent) << c.em;
+    EXPECT_EQ(face.underline_offset, c.underline_offset) << c.em;
+    EXPECT_EQ(face.underline_height, c.em == 26 ? 2 : 1) << c.em;
+  }
+}
+
+// Quality 0 draws in the text colour only; ClearType mixes each colour
+// channel apart at the glyphs' edges.
+TEST_F(LinuxTextTest, AliasedOrSubpixel) {
+  for (int quality : {0, 5}) {
+    for (int em : {9, 10, 14, 18}) {  // embedded bitmaps at 9 to 16 pixels
+      platform::FontDesc d;
+      d.face = u"Tahoma";
+      d.height = -em;
+      d.quality = quality;
+      d.italic = em == 14;
+      FontHandle font = platform::CreateFont(d);
+      Canvas canvas(200, 40);
+      platform::DrawText(canvas.c, font, 0x000000, u"Wave 0123", Rect{2, 2, 198, 38}, 0);
+      platform::DestroyFont(font);
+      int ink = 0, grey = 0, coloured = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+          const ColorRef c = CanvasPixel(canvas.c, x, y);
+          if (c == 0x000000) ++ink;
+          else if (c != kWhite && ColorRed(c) == ColorGreen(c) && ColorGreen(c) == ColorBlue(c)) ++grey;
+          else if (c != kWhite) ++coloured;
+        }
+      if (quality == 0) {
+        EXPECT_GT(ink, 20) << em;
+        EXPECT_EQ(grey + coloured, 0) << em;
+      } else {
+        EXPECT_GT(coloured, grey) << em;
+      }
+    }
+  }
 }
 
 TEST_F(LinuxTextTest, AlignmentAndLines) {
@@ -288,6 +335,11 @@ TEST_F(LinuxTextTest, AlignmentAndLines) {
   EXPECT_EQ(InkOf(u"Ag", rect, platform::kTextNoClip | platform::kTextBottom), top);
   const Rect centred = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextVCenter);
   EXPECT_EQ(centred.top - top.top, (50 - 12) / 2);
+  // Centred as the device's text call centres: half the rectangle less half
+  // the line, each halved on its own (a 9-pixel row and a 12-pixel line:
+  // 4 - 6, not (9 - 12) / 2).
+  const Rect odd = InkOf(u"Ag", Rect{20, 10, 120, 19}, platform::kTextSingleLine | platform::kTextVCenter);
+  EXPECT_EQ(odd.top - top.top, -2);
   const Rect bottom = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextBottom);
   EXPECT_EQ(bottom.top - top.top, 50 - 12);
   const Rect right = InkOf(u"Ag", rect, platform::kTextRight);
