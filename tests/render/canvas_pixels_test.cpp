@@ -424,9 +424,13 @@ TEST_F(LinuxTextTest, AdvancesAreWholeHintedPixelsWithoutKerning) {
     for (char16_t ch : pair) sum += linux_backend::TextWidth(face, std::u16string(1, ch));
     EXPECT_EQ(linux_backend::TextWidth(face, pair), sum) << Utf16ToUtf8(pair);
   }
-  // A character the face lacks comes from a face that has it.
-  EXPECT_GT(linux_backend::GlyphOf(face, U'\u4E2D').advance, 0);
-  EXPECT_GT(linux_backend::GlyphOf(face, U'\u4E2D').coverage.size(), 0u);
+  // A character the face lacks (a snowman) comes from a face that has it,
+  // not as the missing-character box that a character no face has shows.
+  const linux_backend::Glyph& lacked = linux_backend::GlyphOf(face, U'\u2603');
+  const linux_backend::Glyph& none = linux_backend::GlyphOf(face, U'\U0010FFFD');
+  EXPECT_GT(lacked.advance, 0);
+  EXPECT_GT(lacked.coverage.size(), 0u);
+  EXPECT_NE(lacked.coverage, none.coverage);
 }
 
 TEST_F(LinuxTextTest, PrefixesOnTheCanvas) {
