@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(app);
   AddRunCommand(app);
   AddCheckCommand(app);
+  AddStateCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
