@@ -198,11 +198,21 @@ Snapshot ReadOnce(const std::string& path) {
   return s;
 }
 
-// Whether a stable read may still be part of an in-place rewrite.
-bool TooFresh(const Snapshot& s) {
+// Whether a read can be taken for the whole file, not a moment of another
+// program's in-place rewrite. Such a rewrite starts by emptying the file, so
+// an empty file counts only once it has stayed so for a while. A file that
+// this program saw before, written again this instant, may be half written.
+// A new file, renamed into place, is whole.
+bool Believable(const Snapshot& s) {
+  if (!s.present) return true;
+  if (!s.stable) return false;
+  const bool known_inode = g_file.loaded && g_file.path == CurrentFile() && g_file.id.present &&
+                           g_file.id.dev == s.id.dev && g_file.id.ino == s.id.ino;
+  if (known_inode && g_file.settled && g_file.id == s.id) return true;
   const double age = AgeOf(s.id);
-  if (age < -1.0) return false;  // a time in the future: another clock; nothing to judge by
-  return age < (s.bytes.empty() ? kEmptyQuietSeconds : kQuietSeconds);
+  if (age < -1.0) return true;  // a time in the future: another clock; nothing to judge by
+  if (s.bytes.empty()) return age >= kEmptyQuietSeconds;
+  return !(known_inode && age < kQuietSeconds);
 }
 
 void Notify() {
@@ -244,10 +254,7 @@ void Refresh() {
   if (same_file && g_file.settled && g_file.id == now) return;
 
   Snapshot s = ReadOnce(path);
-  // Only the file that was there before can be in the middle of an
-  // in-place rewrite; a new one (saved by rename) is whole.
-  const bool same_inode = same_file && g_file.id.present && s.id.dev == g_file.id.dev && s.id.ino == g_file.id.ino;
-  const bool settled = s.stable && !(same_inode && TooFresh(s));
+  const bool settled = Believable(s);
   if (!settled && same_file && g_file.readable) {
     g_file.settled = false;
     return;
@@ -411,9 +418,11 @@ bool ReadSettled(const std::string& target, Snapshot& s, std::string& why) {
       why = "it " + s.why;
       return false;
     }
-    // The file as this program last saw it whole is no rewrite in progress.
-    const bool known = g_file.loaded && g_file.settled && g_file.path == CurrentFile() && g_file.id == s.id;
-    if (!s.present || (s.stable && (known || !TooFresh(s)))) return true;
+    if (Believable(s)) {
+      // Lines that do not read, in a file written this very moment, may be
+      // a part of it; a file broken for longer is broken.
+      if (!s.present || AgeOf(s.id) > 1.0 || regfile::Parse(s.bytes).problems.empty()) return true;
+    }
     if (Seconds() > until) {
       why = "another program keeps rewriting it";
       return false;
