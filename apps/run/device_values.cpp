@@ -100,8 +100,8 @@ constexpr Name kNames[] = {
     {"charging", Kind::charging, nullptr, "charging: 1 or 0"},
     {"no_battery", Kind::no_battery, nullptr, "no battery: 1 or 0"},
     {"battery_flag", Kind::battery_flag, nullptr,
-     "the flag itself: 1 high, 2 low, 4 critical, 9, 10, 12 the same charging, 8 charging with "
-     "the level unknown, 128 no battery"},
+     "the flag itself: 1 high, 2 low, 4 critical; 9, 10, 12\n"
+     "                     charging; 8 charging, level unknown; 128 no battery"},
     {"memory_total", Kind::memory_total, nullptr, "memory in bytes (K, M, G: binary multiples)"},
     {"memory_free", Kind::memory_free, nullptr, "free memory in bytes, at most the total"},
     {"storage_total", Kind::storage_total, nullptr, "main storage in bytes"},
