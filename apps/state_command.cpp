@@ -9,6 +9,7 @@
 #include "device_json.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
+#include "item/state/state_keys.h"
 #include "platform/linux/linux.h"
 #include "run/device_values.h"
 
@@ -59,10 +60,10 @@ int Get() {
   for (std::u16string& name :
        linux_backend::RegistryValueNames(platform::RegRoot::local_machine, linux_backend::kEmulatorStorageKey))
     add_card(std::move(name));
-  if (platform::RegistryKey* k =
-          platform::RegOpenKey(platform::RegRoot::current_user, u"Software\\Microsoft\\File Explorer")) {
+  const state_keys::StateValue& card = state_keys::kStorageCardPath;
+  if (platform::RegistryKey* k = platform::RegOpenKey(card.root, card.key)) {
     std::u16string path;
-    if (platform::RegGetString(k, u"StorageCardPath", path)) add_card(path);
+    if (platform::RegGetString(k, card.name, path)) add_card(path);
     platform::RegCloseKey(k);
   }
   SampleSystemState();

@@ -36,6 +36,10 @@ constexpr std::u16string_view kHardwareKey = u"System\\State\\Hardware";
 constexpr StateValue kBluetooth{RegRoot::local_machine, kHardwareKey, u"Bluetooth"};
 constexpr StateValue kWifi{RegRoot::local_machine, kHardwareKey, u"Wifi"};
 
+// The default storage card's folder, for fields that name no card.
+constexpr StateValue kStorageCardPath{RegRoot::current_user, u"Software\\Microsoft\\File Explorer",
+                                      u"StorageCardPath"};
+
 inline bool BluetoothOn(std::uint32_t v) { return v != 0 && v != 8; }
 inline bool WifiOn(std::uint32_t v) { return v != 1 && v != 5; }
 

@@ -26,8 +26,9 @@ namespace platform {
 struct RegistryKey {
   RegRoot root;
   std::u16string path;
-  // The key as last found, valid while the document is of that generation.
-  const regfile::Key* found = nullptr;
+  // Its entry in the lookups, valid while the document is of that
+  // generation.
+  int lookup = -1;
   unsigned generation = 0;
 };
 
@@ -569,30 +570,60 @@ struct Lookup {
   platform::RegRoot root;
   std::u16string path;  // as asked for, trimmed
   const regfile::Key* key;
+  // The values asked for by name, found once per document.
+  struct Named {
+    std::u16string name;
+    const regfile::Value* value;
+  };
+  std::vector<Named> names;
 };
 constexpr std::size_t kMaxLookups = 64;
+constexpr std::size_t kMaxNames = 16;
 std::vector<Lookup> g_lookups;
 unsigned g_lookups_generation = 0;
 
-const regfile::Key* LookUp(platform::RegRoot root, std::u16string_view path) {
+// Exact equality of paths and names asked for again and again; memcmp, as
+// char16_t comparisons go one character at a time.
+bool Same(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// The lookup entry of a key; -1 when there is no room left (then `key` is
+// all there is).
+int LookUp(platform::RegRoot root, std::u16string_view path, const regfile::Key*& key) {
   if (g_lookups_generation != g_generation) {
     g_lookups.clear();
+    g_lookups.reserve(kMaxLookups);
     g_lookups_generation = g_generation;
   }
-  for (const Lookup& l : g_lookups)
-    if (l.root == root && l.path == path) return l.key;
-  const regfile::Key* key = regfile::FindKey(g_file.doc, RootName(root), path);
-  if (g_lookups.size() < kMaxLookups) g_lookups.push_back({root, std::u16string(path), key});
-  return key;
+  for (std::size_t i = 0; i < g_lookups.size(); ++i) {
+    const Lookup& l = g_lookups[i];
+    if (l.root == root && Same(l.path, path)) {
+      key = l.key;
+      return static_cast<int>(i);
+    }
+  }
+  key = regfile::FindKey(g_file.doc, RootName(root), path);
+  if (g_lookups.size() >= kMaxLookups) return -1;
+  g_lookups.push_back({root, std::u16string(path), key, {}});
+  return static_cast<int>(g_lookups.size() - 1);
 }
 
 const regfile::Value* Find(platform::RegistryKey* key, std::u16string_view name) {
   if (!key) return nullptr;
-  if (key->generation != g_generation) {
-    key->found = LookUp(key->root, key->path);
+  const regfile::Key* found = nullptr;
+  if (key->generation != g_generation || key->lookup < 0) {
+    key->lookup = LookUp(key->root, key->path, found);
     key->generation = g_generation;
+    if (key->lookup < 0) return found ? regfile::FindValue(*found, name) : nullptr;
   }
-  return key->found ? regfile::FindValue(*key->found, name) : nullptr;
+  Lookup& l = g_lookups[static_cast<std::size_t>(key->lookup)];
+  if (!l.key) return nullptr;
+  for (const Lookup::Named& n : l.names)
+    if (Same(n.name, name)) return n.value;
+  const regfile::Value* value = regfile::FindValue(*l.key, name);
+  if (l.names.size() < kMaxNames) l.names.push_back({std::u16string(name), value});
+  return value;
 }
 
 // Closed keys are kept for the next opening, path buffer and all (in a
@@ -601,8 +632,7 @@ constexpr std::size_t kMaxSpareKeys = 16;
 platform::RegistryKey* g_spare_keys[kMaxSpareKeys];
 std::size_t g_spare_count = 0;
 
-platform::RegistryKey* NewKey(platform::RegRoot root, std::u16string_view path,
-                              const regfile::Key* found) {
+platform::RegistryKey* NewKey(platform::RegRoot root, std::u16string_view path, int lookup) {
   platform::RegistryKey* key;
   if (g_spare_count > 0) {
     key = g_spare_keys[--g_spare_count];
@@ -611,8 +641,8 @@ platform::RegistryKey* NewKey(platform::RegRoot root, std::u16string_view path,
   }
   key->root = root;
   key->path.assign(path);
-  key->found = found;
-  key->generation = found ? g_generation : 0;
+  key->lookup = lookup;
+  key->generation = lookup >= 0 ? g_generation : 0;
   return key;
 }
 
@@ -701,9 +731,10 @@ namespace platform {
 RegistryKey* RegOpenKey(RegRoot root, std::u16string_view subkey) {
   Look();
   subkey = Trimmed(subkey);
-  const regfile::Key* found = LookUp(root, subkey);
+  const regfile::Key* found = nullptr;
+  const int lookup = LookUp(root, subkey, found);
   if (!found) return nullptr;
-  return NewKey(root, subkey, found);
+  return NewKey(root, subkey, lookup);
 }
 
 RegistryKey* RegCreateKey(RegRoot root, std::u16string_view subkey) {
@@ -713,7 +744,7 @@ RegistryKey* RegCreateKey(RegRoot root, std::u16string_view subkey) {
     return true;
   });
   if (!ok) return nullptr;
-  return NewKey(root, subkey, nullptr);
+  return NewKey(root, subkey, -1);
 }
 
 void RegCloseKey(RegistryKey* key) {
