@@ -11,3 +11,4 @@ void AddRenderCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
 void AddStateCommand(CLI::App& app);
+void AddPackCommands(CLI::App& app);  // pack and pack-skin

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/device_json.h"
 #include "base/text.h"
 #include "commands.h"
-#include "device_json.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/state_keys.h"

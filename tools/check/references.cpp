@@ -3,9 +3,10 @@
 #include <map>
 #include <set>
 
-#include "item/host/host.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/host/globals.h"
+#include "item/skin/helpers.h"
+#include "item/skin/model.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"
 
