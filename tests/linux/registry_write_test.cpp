@@ -106,7 +106,9 @@ TEST_F(RegistryWriteTest, ProtectionsHold) {
     EXPECT_EQ(SetV(2, error), EditOutcome::failed) << c.name;
     EXPECT_NE(error.find(registry_), std::string::npos) << c.name << ": " << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-    if (!kept.empty()) EXPECT_EQ(ReadWhole(kept), before) << c.name;
+    if (!kept.empty()) {
+      EXPECT_EQ(ReadWhole(kept), before) << c.name;
+    }
     // Nothing of the attempt is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(Folder()))
       EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << c.name;
@@ -128,7 +130,9 @@ TEST_F(RegistryWriteTest, LinksAreWrittenThrough) {
     EXPECT_TRUE(std::filesystem::is_symlink(registry_)) << dangling;
     const std::string text = ReadWhole(target);
     EXPECT_NE(text.find("\"v\"=dword:00000002"), std::string::npos) << text;
-    if (!dangling) EXPECT_NE(text.find("; one"), std::string::npos) << text;
+    if (!dangling) {
+      EXPECT_NE(text.find("; one"), std::string::npos) << text;
+    }
   }
 }
 
