@@ -535,7 +535,7 @@ linux_backend::EditOutcome Change(const DocumentEdit& edit, std::string& error) 
       return EditOutcome::refused;
     }
     std::string bytes = regfile::Serialize(doc);
-    if (bytes == read.bytes && read.present) return EditOutcome::written;  // nothing to change
+    if (bytes == read.bytes) return EditOutcome::written;  // nothing to change (or to create)
     const int replaced = Replace(target, read, bytes, why);
     if (replaced < 0) return fail(why);
     if (replaced > 0) {
