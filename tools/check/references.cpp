@@ -5,6 +5,7 @@
 
 #include "item/host/host.h"
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "base/text.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"
@@ -118,7 +119,7 @@ void Items(Context& c) {
 }
 
 bool IsShowOrHide(std::u16string_view action) {
-  return EqualsNoCase(action, u"show") || EqualsNoCase(action, u"hide");
+  return EqualsNoCase(action, kShowAction) || EqualsNoCase(action, kHideAction);
 }
 
 void Events(Context& c) {
@@ -211,7 +212,6 @@ void Events(Context& c) {
 }  // namespace
 
 void CheckReferences(Context& c) {
-  if (!c.consistent) return;
   Items(c);
   Events(c);
 }
