@@ -43,7 +43,7 @@ gboolean OnWindowDrawn(GtkWidget* window, cairo_t* cr, gpointer) {
   SetRgb(cr, 0xFFF3C4);
   cairo_paint(cr);
   SetRgb(cr, 0xB45309);  // the stripe says "not the skin" at a glance
-  cairo_rectangle(cr, 0, 0, 4, height);
+  cairo_rectangle(cr, 0, 0, 4.0 * platform::ScreenDpiY() / 96, height);
   cairo_fill(cr);
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
@@ -55,7 +55,9 @@ gboolean OnWindowDrawn(GtkWidget* window, cairo_t* cr, gpointer) {
   pango_layout_set_height(layout, static_cast<int>((height - 6) * PANGO_SCALE));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-  PangoFontDescription* font = pango_font_description_from_string("Sans 7");
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  // As large on a 192-dpi screen as the item's own text there.
+  pango_font_description_set_size(font, 7 * PANGO_SCALE * platform::ScreenDpiY() / 96);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   SetRgb(cr, 0x3B2A05);
