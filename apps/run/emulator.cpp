@@ -251,11 +251,6 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer) {
   return handled ? TRUE : FALSE;
 }
 
-gboolean OnQuitSignal(gpointer) {
-  gtk_main_quit();
-  return G_SOURCE_CONTINUE;  // removed with the others after the main loop
-}
-
 // Loads the item; with a skin given, that skin rather than the stored one.
 WindowHandle LoadItem(const StartSkin& start) {
   if (start.name.empty()) return linux_backend::LoadTodayItem(g_emulator.screen, InitializeCustomItem);
@@ -281,6 +276,11 @@ struct StartSkinFolder {
   StartSkin skin;
   ~StartSkinFolder() { RemoveStartSkinFolder(skin); }
 };
+
+gboolean OnQuitSignal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;  // removed with the others after the main loop
+}
 
 }  // namespace
 
