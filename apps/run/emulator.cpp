@@ -89,7 +89,7 @@ std::string SkinReadProblem(std::u16string_view name) {
 bool ItemShowsASkin() { return !g_skin.rows.empty(); }
 
 void ReportUnreadableSkin(std::u16string_view name, const std::string& why) {
-  ShowFindings({});
+  ClearFindings();
   ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" cannot be read (" + why + "); " +
                (ItemShowsASkin() ? "the previous skin stays"
                                  : "no skin is shown: hold the item's place for the skin menu"));
@@ -112,7 +112,7 @@ void UpdatePlaceholder() {
 void ReportSkinChecked(const std::string& what) {
   std::vector<check::Diagnostic> found;
   if (!CheckSkinOnScreen(SkinFolderOnHost(g_host.skin_name) + "/skin.xml", g_emulator.item_screen, found)) {
-    ShowFindings({});
+    ClearFindings();
     ReportStatus(what);
     return;
   }

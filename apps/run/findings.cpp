@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kFirstFindings = 3;
 
 struct FindingsView {
+  GtkWidget* counts = nullptr;    // label: stays while the status line moves on
   GtkWidget* first = nullptr;     // label: the first findings
   GtkWidget* expander = nullptr;  // "All N findings"
   GtkWidget* all = nullptr;       // label inside it: every finding
@@ -51,6 +52,8 @@ GtkWidget* WrappingLabel() {
 
 GtkWidget* CreateFindingsView() {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  g_view.counts = WrappingLabel();
+  gtk_box_pack_start(GTK_BOX(box), g_view.counts, FALSE, FALSE, 0);
   g_view.first = WrappingLabel();
   gtk_box_pack_start(GTK_BOX(box), g_view.first, FALSE, FALSE, 0);
   g_view.expander = gtk_expander_new("All findings");
@@ -95,10 +98,20 @@ std::string FindingCounts(const std::vector<check::Diagnostic>& found) {
   return count(counts[2], "error") + ", " + count(counts[1], "warning") + ", " + count(counts[0], "note");
 }
 
+void ClearFindings() {
+  if (g_view.first == nullptr) return;
+  gtk_label_set_text(GTK_LABEL(g_view.counts), "");
+  gtk_label_set_text(GTK_LABEL(g_view.first), "");
+  gtk_widget_hide(g_view.expander);
+}
+
 void ShowFindings(const std::vector<check::Diagnostic>& found) {
   for (const check::Diagnostic& d : found) std::printf("  %s\n", check::FormatText(d).c_str());
   std::fflush(stdout);
   if (g_view.first == nullptr) return;
+  gchar* counts = g_markup_printf_escaped("<b>Skin check:</b> %s", FindingCounts(found).c_str());
+  gtk_label_set_markup(GTK_LABEL(g_view.counts), counts);
+  g_free(counts);
   gtk_label_set_text(GTK_LABEL(g_view.first), Lines(found, kFirstFindings).c_str());
   gtk_widget_set_visible(g_view.first, !found.empty());
   if (found.size() > kFirstFindings) {

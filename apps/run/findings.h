@@ -23,5 +23,8 @@ bool CheckSkinOnScreen(const std::string& host_file, const ItemScreen& screen,
 // "1 error, 2 warnings, 0 notes"
 std::string FindingCounts(const std::vector<check::Diagnostic>& found);
 
-// Shows the findings (an empty list clears the view) and prints each one.
+// Shows the counts and findings of a skin that was checked, and prints
+// each finding.
 void ShowFindings(const std::vector<check::Diagnostic>& found);
+// Empties the view: there is no skin file to check.
+void ClearFindings();
