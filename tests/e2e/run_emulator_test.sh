@@ -87,6 +87,11 @@ check_output() {
 }
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" NO_AT_BRIDGE=1
+# A path that names no skin folder is refused before any window opens.
+for bad in "$work/nowhere" "$work/registry.reg"; do
+  if "$tessel2" run "$bad" --item-dir "$work" > "$work/out.txt" 2>&1; then fail "run $bad started"; fi
+  grep -q -e "no skin folder" -e "named skin.xml" "$work/out.txt" || fail "run $bad did not say why it stopped"
+done
 start
 
 wait_for 200 grep -q "item height 60" "$work/out.txt" || fail "the item did not report its height"
