@@ -7,6 +7,7 @@
 #include "item/host/globals.h"
 #include "item/skin/helpers.h"
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"
 
@@ -119,7 +120,7 @@ void Items(Context& c) {
 }
 
 bool IsShowOrHide(std::u16string_view action) {
-  return EqualsNoCase(action, u"show") || EqualsNoCase(action, u"hide");
+  return EqualsNoCase(action, kShowAction) || EqualsNoCase(action, kHideAction);
 }
 
 void Events(Context& c) {
@@ -212,7 +213,6 @@ void Events(Context& c) {
 }  // namespace
 
 void CheckReferences(Context& c) {
-  if (!c.consistent) return;
   Items(c);
   Events(c);
 }
