@@ -4,12 +4,14 @@
 #include "run/panel.h"
 
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "item/state/device_state.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
 #include "run/device_values.h"
+#include "run/findings.h"
 
 namespace {
 
@@ -351,10 +353,13 @@ GtkWidget* CreatePanel() {
 
   g_panel.status = gtk_label_new("");
   gtk_label_set_line_wrap(GTK_LABEL(g_panel.status), TRUE);
+  // Paths have no blanks to break at.
+  gtk_label_set_line_wrap_mode(GTK_LABEL(g_panel.status), PANGO_WRAP_WORD_CHAR);
   gtk_label_set_max_width_chars(GTK_LABEL(g_panel.status), 60);
   gtk_label_set_selectable(GTK_LABEL(g_panel.status), TRUE);
   gtk_label_set_xalign(GTK_LABEL(g_panel.status), 0);
   gtk_box_pack_start(GTK_BOX(panel), g_panel.status, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(panel), CreateFindingsView(), FALSE, FALSE, 0);
 
   Show(ReadDeviceValues());
   linux_backend::SetRegistryWatch(OnRegistryChanged);
@@ -378,8 +383,24 @@ void RefreshPanel() {
   if (g_panel.show_source == 0) Show(ReadDeviceValues());
 }
 
+namespace {
+
+// The last few reports, oldest first, so that a note that follows at once
+// (a new height, a write) does not hide the one the user must read.
+std::string RecentStatus(const std::string& text) {
+  constexpr std::size_t kLines = 4;
+  static std::deque<std::string> recent;
+  recent.push_back(text);
+  if (recent.size() > kLines) recent.pop_front();
+  std::string shown;
+  for (const std::string& line : recent) shown += (shown.empty() ? "" : "\n") + line;
+  return shown;
+}
+
+}  // namespace
+
 void ReportStatus(const std::string& text) {
-  if (g_panel.status != nullptr) gtk_label_set_text(GTK_LABEL(g_panel.status), text.c_str());
+  if (g_panel.status != nullptr) gtk_label_set_text(GTK_LABEL(g_panel.status), RecentStatus(text).c_str());
   std::printf("tessel2 run: %s\n", text.c_str());
   std::fflush(stdout);
 }
