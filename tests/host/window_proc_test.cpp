@@ -269,9 +269,10 @@ TEST_F(WindowProcTest, DestroyReleasesThePicturesAndANewWindowLoadsThemAgain) {
   EXPECT_EQ(fake::LiveBitmaps(), 0);
   EXPECT_TRUE(g_skin.pictures.empty());
   EXPECT_EQ(g_skin.items[0].picture_index, -1);
-  InitializeCustomItem(nullptr, nullptr);
+  WindowHandle again = InitializeCustomItem(nullptr, nullptr);
   EXPECT_EQ(fake::LiveBitmaps(), 1);
   EXPECT_EQ(g_skin.items[0].picture_index, 0);
+  platform::DestroyItemWindow(again);  // leaves no picture for the leak checker
 }
 
 TEST_F(WindowProcTest, RefreshRequestSamplesAndExpandsWithoutRepaint) {
