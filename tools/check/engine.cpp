@@ -153,9 +153,11 @@ std::string Quote(std::u16string_view s, std::size_t max) {
     else if (ch < 0x20 || ch == 0x7F) shown += u"?";
     else shown.push_back(ch);
   }
-  std::string out = "'" + Utf8(shown);
+  std::string out = "'";
+  out += Utf8(shown);
   if (cut) out += "...";
-  return out + "'";
+  out += "'";
+  return out;
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }

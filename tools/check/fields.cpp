@@ -83,7 +83,7 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
 
   for (const Token& tok : tokens) {
     const std::u16string name = FieldPart(tok.inner, 1);
-    const std::string shown = Quote(u"[" + std::u16string(tok.inner) + u"]");
+    const std::string shown = Quote(t.substr(tok.begin, tok.inner.size() + 2));
     if (!IsField(name)) {
       std::string hint;
       if (IsField(Trim(name)))
