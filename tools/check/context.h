@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "item/skin/reader.h"
+#include "platform/shell.h"
 #include "tools/check/check.h"
 #include "tools/check/source_map.h"
 
@@ -97,6 +98,9 @@ struct Context {
   std::size_t ContentIndex(const TagRecord& r) const;
 
   void Report(std::size_t index, Severity severity, std::string_view code, std::string message);
+  // A system icon's side at the checked resolution: the platform's, scaled
+  // from the resolution it reports, as the device scales its icons.
+  int IconSide(platform::IconSize size) const;
   // "line:column" of a skin-text index, for messages that point elsewhere.
   std::string Where(std::size_t index) const;
 };

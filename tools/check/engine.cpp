@@ -9,6 +9,7 @@
 #include "item/skin/parse.h"
 #include "item/skin/reader.h"
 #include "base/text.h"
+#include "platform/canvas.h"
 #include "platform/files.h"
 #include "tools/check/context.h"
 
@@ -57,15 +58,23 @@ void Context::Report(std::size_t index, Severity severity, std::string_view code
   out.push_back(std::move(d));
 }
 
+int Context::IconSide(platform::IconSize size) const {
+  const int platform_dpi = platform::ScreenDpiY();
+  const int side = platform::IconWidth(size);
+  if (platform_dpi <= 0 || platform_dpi == options.dpi) return side;
+  return (side * options.dpi + platform_dpi / 2) / platform_dpi;
+}
+
 std::string Context::Where(std::size_t index) const {
   int line, column;
   map.Position(index, line, column);
   return Number(line) + ":" + Number(column);
 }
 
-std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string& file,
-                                       const std::u16string& skin_folder,
-                                       const CheckOptions& options) {
+namespace {
+
+std::vector<Diagnostic> CheckOnScreen(std::string_view bytes, const std::string& file,
+                                      const std::u16string& skin_folder, const CheckOptions& options) {
   const std::u16string text = SkinTextFromBytes(bytes);
   SourceMap map(bytes);
   bool map_agrees = map.text() == text;
@@ -87,6 +96,76 @@ std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
   return std::move(c.out);
+}
+
+std::size_t OutsideScreen(const std::vector<Diagnostic>& found) {
+  return static_cast<std::size_t>(std::count_if(found.begin(), found.end(), [](const Diagnostic& d) {
+    return d.code == "outside-screen";
+  }));
+}
+
+std::string ScreenName(const CheckOptions& s) {
+  std::string name = Number(s.screen_width);
+  name += "x";
+  name += Number(s.screen_height);
+  name += " at ";
+  name += Number(s.dpi);
+  name += " dpi";
+  return name;
+}
+
+}  // namespace
+
+const std::vector<CheckOptions>& StandardScreens() {
+  static const std::vector<CheckOptions> screens = [] {
+    constexpr int kScreens[][3] = {{240, 320, 96}, {320, 240, 96}, {480, 640, 192}, {640, 480, 192}};
+    std::vector<CheckOptions> list;
+    for (const auto& s : kScreens) {
+      CheckOptions o;
+      o.screen_width = s[0];
+      o.screen_height = s[1];
+      o.dpi = s[2];
+      list.push_back(o);
+    }
+    return list;
+  }();
+  return screens;
+}
+
+std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string& file,
+                                       const std::u16string& skin_folder,
+                                       const CheckOptions& options) {
+  if (!options.standard_screen) return CheckOnScreen(bytes, file, skin_folder, options);
+
+  // The narrowest screen that holds every item; when none does, the one
+  // with the fewest items outside it.
+  std::vector<Diagnostic> best;
+  const CheckOptions* chosen = nullptr;
+  std::size_t best_outside = 0;
+  for (const CheckOptions& screen : StandardScreens()) {
+    CheckOptions o = screen;
+    o.face_installed = options.face_installed;
+    std::vector<Diagnostic> found = CheckOnScreen(bytes, file, skin_folder, o);
+    const std::size_t outside = OutsideScreen(found);
+    if (chosen == nullptr || outside < best_outside) {
+      best = std::move(found);
+      chosen = &screen;
+      best_outside = outside;
+    }
+    if (outside == 0) break;
+  }
+  std::string message = "the layout is checked for the standard screen of " + ScreenName(*chosen);
+  message += best_outside == 0
+                 ? ", the narrowest of 240, 320, 480 and 640 wide that holds every item"
+                 : ": no standard screen holds every item, and this one leaves the fewest outside";
+  message += " (give --screen for another)";
+  Diagnostic d;
+  d.file = file;
+  d.severity = Severity::note;
+  d.code = "screen";
+  d.message = std::move(message);
+  best.insert(best.begin(), std::move(d));
+  return best;
 }
 
 bool CheckSkinFile(const std::u16string& path, const std::string& file,
