@@ -119,10 +119,13 @@ void CheckLayout(Context& c);
 std::string Quote(std::u16string_view s, std::size_t max = 40);
 std::string Utf8(std::u16string_view s);
 std::string Number(long long v);
-// The closest of `words` to `s` (letter case ignored), when near enough to
-// be a slip; empty otherwise.
+// The closest of `words` to `s` (letter case ignored; two letters swapped
+// count as one slip), when near enough to be a slip; empty otherwise.
 std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u16string_view>& words);
-// " (did you mean 'x'?)" or nothing.
+// What to write instead of an unknown name `s`: " (did you mean 'x'?)" when
+// one of `words` is near; else the words themselves, " (valid: a, b, c)",
+// closing names ("/row") only for a closing name. Names that newcomers
+// carry over from other markup get their own advice.
 std::string Suggest(std::u16string_view s, const std::vector<std::u16string_view>& words);
 bool IsBlank(char16_t c);
 std::u16string_view Trim(std::u16string_view s);

@@ -249,21 +249,52 @@ std::u16string_view Trim(std::u16string_view s) {
 
 namespace {
 
+// Optimal string alignment: insertions, deletions, substitutions and swaps
+// of two neighbours each count one.
 std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
+  const std::size_t w = b.size() + 1;
+  std::vector<std::size_t> d((a.size() + 1) * w);
+  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * w + j]; };
+  for (std::size_t i = 0; i <= a.size(); ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
       const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = up;
+      std::size_t best = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) && FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
+        best = std::min(best, at(i - 2, j - 2) + 1);
+      at(i, j) = best;
     }
-  }
-  return row[b.size()];
+  return at(a.size(), b.size());
 }
+
+// The parts of a name between its underscores, in letter order and lower
+// case: "sms_unread" and "unread_sms" have the same.
+std::vector<std::u16string> SortedParts(std::u16string_view s) {
+  std::vector<std::u16string> parts;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = s.find(u'_', begin);
+    parts.push_back(ToLower(s.substr(begin, end == std::u16string_view::npos ? end : end - begin)));
+    if (end == std::u16string_view::npos) break;
+    begin = end + 1;
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Names carried over from other markup, and what this skin language wants.
+struct Advice {
+  std::u16string_view name;
+  const char* advice;
+};
+constexpr Advice kAdvice[] = {
+    {u"text", " (an item's text is not an attribute: write it as the item's content, "
+              "<item ...>the text</item>)"},
+    {u"value", " (an item's text is not an attribute: write it as the item's content, "
+               "<item ...>the text</item>)"},
+    {u"src", " (an image's picture is its content: <item type=\"image\">name.png</item>)"},
+    {u"href", " (a link's target is its content: <item type=\"link\">\\Windows\\calc.exe</item>)"},
+};
 
 }  // namespace
 
@@ -271,8 +302,10 @@ std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u1
   if (s.empty() || s.size() > 40) return {};
   std::u16string_view best;
   std::size_t best_distance = 0;
+  const bool parted = s.find(u'_') != std::u16string_view::npos;
   for (std::u16string_view w : words) {
-    const std::size_t d = EditDistance(s, w);
+    // Parts in another order are one slip.
+    const std::size_t d = parted && !EqualsNoCase(s, w) && SortedParts(s) == SortedParts(w) ? 1 : EditDistance(s, w);
     if (best.empty() || d < best_distance) {
       best = w;
       best_distance = d;
@@ -284,8 +317,25 @@ std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u1
 }
 
 std::string Suggest(std::u16string_view s, const std::vector<std::u16string_view>& words) {
-  std::u16string_view w = NearestWord(s, words);
-  return w.empty() ? std::string() : " (did you mean " + Quote(w) + "?)";
+  for (const Advice& a : kAdvice)
+    if (EqualsNoCase(s, a.name) &&
+        std::none_of(words.begin(), words.end(), [&](std::u16string_view w) { return EqualsNoCase(w, a.name); }))
+      return a.advice;
+  if (std::u16string_view w = NearestWord(s, words); !w.empty()) {
+    std::string out = " (did you mean ";
+    out += Quote(w);
+    out += "?)";
+    return out;
+  }
+  const bool closing = !s.empty() && s.front() == u'/';
+  std::string list;
+  for (std::u16string_view w : words) {
+    if (w.empty() || (w.front() == u'/') != closing) continue;
+    list += list.empty() ? " (valid: " : ", ";
+    list += Utf8(w);
+  }
+  if (!list.empty()) list += ")";
+  return list;
 }
 
 }  // namespace check
