@@ -112,6 +112,13 @@ void CheckAttributes(Context& c);
 void CheckReferences(Context& c);
 void CheckFields(Context& c);
 void CheckLayout(Context& c);
+void CheckTags(Context& c);
+void CheckDrawing(Context& c);
+
+// Index of the "'" that opens quoted text a time or date picture never
+// closes, or npos; and the finding's message for it.
+std::size_t UnclosedPictureQuote(std::u16string_view picture);
+std::string PictureQuoteMessage(std::u16string_view picture, std::size_t open, const char* what);
 
 // --- Text helpers for messages
 // A piece of skin text in quotes, UTF-8, shortened when long, with control

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "item/render/drawers.h"
 #include "item/render/layout.h"
+#include "item/render/render.h"
 #include "item/skin/model.h"
 #include "platform/canvas.h"
 #include "tools/check/context.h"
@@ -76,12 +77,24 @@ std::string FontName(const FontStyle& f, int dpi) {
   return name;
 }
 
-// The line height and the width of "00" in the item's font at the checked
-// resolution.
-void Measure(const Context& c, CanvasHandle canvas, const FontStyle& style, int& digits_width, int& line) {
-  FontHandle font = platform::CreateFont(StyleFontDesc(style, c.options.dpi));
-  platform::MeasureText(canvas, font, u"00", digits_width, line);
+// A font's figures at the checked resolution: the height of its letters
+// (the size asked for), of its lines, and the width of "00".
+struct Metrics {
+  int letters = 0;
+  int line = 0;
+  int digits = 0;
+};
+
+Metrics Measure(const Context& c, CanvasHandle canvas, const FontStyle& style) {
+  const platform::FontDesc desc = StyleFontDesc(style, c.options.dpi);
+  FontHandle font = platform::CreateFont(desc);
+  Metrics m;
+  platform::MeasureText(canvas, font, u"00", m.digits, m.line);
   platform::DestroyFont(font);
+  // A positive height asks for the whole line; 0 for the platform's choice.
+  m.letters = desc.height < 0 ? -desc.height : desc.height > 0 ? desc.height * 4 / 5 : m.line * 4 / 5;
+  m.letters = std::min(m.letters, m.line);
+  return m;
 }
 
 // Lines the text is drawn in: a line feed comes only from "&br;", which is
@@ -94,42 +107,46 @@ int Lines(std::u16string_view text) {
   return lines;
 }
 
-void TextBox(Context& c, std::size_t at, const Item& item, int line) {
-  if (item.height <= 0 || item.text.empty() || line <= 0) return;
+// A box may cut into the space a line keeps below its letters; shorter than
+// the letters themselves, the text runs out of it.
+void TextBox(Context& c, std::size_t at, const Item& item, const Metrics& m) {
+  if (item.height <= 0 || item.text.empty()) return;
   const Rect content = ContentBox(item, 0, 0);
   const int height = content.bottom - content.top;
   const int lines = Lines(item.text);
-  const int needed = lines * line;
-  if (height >= needed) return;
+  const int letters = (lines - 1) * m.line + m.letters;
+  if (height >= letters) return;
   std::string msg = "the text's box is " + Number(height) + " pixels high";
   if (item.margin_top != 0 || item.margin_bottom != 0) msg += " inside its margins";
-  msg += ", less than the " + Number(needed) + " that " +
-         (lines == 1 ? std::string("a line") : Number(lines) + " lines") + " of its font (" +
-         FontName(item.font, c.options.dpi) + ") take: the text runs out below the box, over what lies there, "
-         "and taps there miss the item; make the item at least " +
-         Number(needed + item.margin_top + item.margin_bottom) + " high or the size smaller";
+  msg += ", less than the " + Number(letters) + " that " +
+         (lines == 1 ? std::string("the letters") : Number(lines) + " lines") + " of its font (" +
+         FontName(item.font, c.options.dpi) + ") need: the text runs out below the box, over what lies there, "
+         "and taps there miss the item; make the item " +
+         Number(lines * m.line + item.margin_top + item.margin_bottom) + " high (a whole line is " +
+         Number(m.line) + ") or the size smaller";
   c.Report(at, Severity::warning, "short-text-box", std::move(msg));
 }
 
-void Calendar(Context& c, std::size_t at, const Item& item, int digits_width, int line) {
+void Calendar(Context& c, std::size_t at, const Item& item, const Metrics& m) {
   const int weeks = CalendarWeeks(item.weeks, 0, 5).weeks;
   const Rect content = ContentBox(item, 0, 0);
   const int column = (content.right - content.left) / 7;
   const int row = (content.bottom - content.top) / weeks;
   const std::string font = FontName(item.font, c.options.dpi);
-  if (row < line) {
-    std::string msg = "the calendar's " + Number(weeks) + " weeks do not fit its box: each gets " + Number(row) +
-                      " pixels, less than the " + Number(line) + " of a line of its font (" + font +
-                      "), so the weeks overlap; make the item at least " +
-                      Number(weeks * line + item.margin_top + item.margin_bottom) +
+  if (row < m.letters) {
+    std::string msg = "the calendar's " + Number(weeks) + (weeks == 1 ? " week does" : " weeks do") +
+                      " not fit its box: each gets " + Number(row) + " pixels, less than the " +
+                      Number(m.letters) + " of its font's figures (" + font +
+                      "), so the weeks overlap; make the item " +
+                      Number(weeks * m.line + item.margin_top + item.margin_bottom) +
                       " high, show fewer weeks or make the size smaller";
     c.Report(at, Severity::warning, "calendar-fit", std::move(msg));
   }
-  if (column < digits_width) {
+  if (column < m.digits) {
     std::string msg = "the calendar's seven days do not fit its box: each column is " + Number(column) +
-                      " pixels wide, less than the " + Number(digits_width) + " of '00' in its font (" + font +
+                      " pixels wide, less than the " + Number(m.digits) + " of '00' in its font (" + font +
                       "), so the numbers overlap; make the item at least " +
-                      Number(7 * digits_width + item.margin_left + item.margin_right) +
+                      Number(7 * m.digits + item.margin_left + item.margin_right) +
                       " wide or the size smaller";
     c.Report(at, Severity::warning, "calendar-fit", std::move(msg));
   }
@@ -153,11 +170,10 @@ void CheckDrawing(Context& c) {
     const Item& item = g_skin.items[i];
     if (!Drawn(item.type)) continue;
     const std::size_t at = c.tags[c.item_tag[i]].tag.start;
-    int digits_width = 0, line = 0;
-    Measure(c, canvas, item.font, digits_width, line);
-    if (line <= 0) continue;
-    if (item.type == kItemText) TextBox(c, at, item, line);
-    else Calendar(c, at, item, digits_width, line);
+    const Metrics m = Measure(c, canvas, item.font);
+    if (m.line <= 0) continue;
+    if (item.type == kItemText) TextBox(c, at, item, m);
+    else Calendar(c, at, item, m);
   }
   platform::DestroyCanvas(canvas);
 }

@@ -24,6 +24,8 @@ void RunChecks(Context& c) {
   CheckReferences(c);
   CheckFields(c);
   CheckLayout(c);
+  CheckTags(c);
+  CheckDrawing(c);
 }
 
 }  // namespace
