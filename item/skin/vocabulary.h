@@ -101,7 +101,7 @@ struct AttributeUse {
   std::size_t capacity = 0;        // texts: characters kept, plus one
   std::string_view meaning;
 };
-// Grouped by element in element order; within one, in reference order.
+// Grouped by element in element order; within one, font attributes first.
 std::span<const AttributeUse> AttributeUses();
 // The use of `name` (letter case ignored) on `element`, or null.
 const AttributeUse* FindAttributeUse(std::u16string_view name, SkinElement element);
@@ -151,10 +151,17 @@ std::span<const AlignWord> ValignWords();
 // The code of a word, letter case ignored; 0 for any other word.
 std::int16_t AlignCodeOf(std::span<const AlignWord> words, std::u16string_view word);
 
-// The one value of `icon` that counts, compared with its letter case.
+// The one value of `icon` that counts, compared with its letter case; any
+// other value, such as "large", gives the large icon.
 inline constexpr std::u16string_view kSmallIconWord = u"small";
+inline constexpr std::u16string_view kLargeIconWord = u"large";
 // The one value of `visible` that hides.
 inline constexpr std::u16string_view kHiddenWord = u"0";
+
+// The two actions that are no launch target, letter case ignored: they show
+// or hide the first item with the event's id.
+inline constexpr std::u16string_view kShowAction = u"show";
+inline constexpr std::u16string_view kHideAction = u"hide";
 
 // --- Text fields
 

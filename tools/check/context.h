@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "item/skin/parse.h"
 #include "item/skin/reader.h"
 #include "platform/shell.h"
 #include "tools/check/check.h"
@@ -50,8 +51,8 @@ enum class Element {
   declaration,  // <?...> and <!...>: nothing reads them
 };
 
-// How an entry of the skin's event list came about.
-enum class EventOrigin { row_onclick, page_onclick, item_onclick, link_target, event_entry };
+// How an entry of the skin's event list came about, as the pass recorded it.
+using EventOrigin = ::EventOrigin;
 
 struct TagRecord {
   Tag tag;
@@ -87,8 +88,8 @@ struct Context {
   // Size of each image item's decoded picture; -1 when unknown.
   std::vector<int> picture_width, picture_height;
   std::vector<Diagnostic> out;
-  // The replayed tags agree with the model; the model checks need this.
-  bool consistent = true;
+  // What the element pass recorded while it built the model.
+  ParseRecord pass;
 
   // Index in the skin text of a non-empty view into it.
   std::size_t Index(std::u16string_view view) const;
@@ -105,7 +106,7 @@ struct Context {
   std::string Where(std::size_t index) const;
 };
 
-// Tag records and the element pass replayed, with its structure findings.
+// Tag records from the element pass's record, with its structure findings.
 void ReadStructure(Context& c);
 void CheckLexical(Context& c);
 void CheckAttributes(Context& c);

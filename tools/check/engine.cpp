@@ -85,9 +85,11 @@ std::vector<Diagnostic> CheckOnScreen(std::string_view bytes, const std::string&
   // The model exactly as a load fills it.
   g_skin = Skin{};
   g_skin.settings = DefaultSkinSettings();
-  ParseSkinText(text, options.dpi, SystemTime{});
+  ParseRecord pass;
+  ParseSkinText(text, options.dpi, SystemTime{}, &pass);
 
   Context c(options, file, text, map, skin_folder);
+  c.pass = std::move(pass);
   if (!map_agrees)
     c.Report(0, Severity::note, kInternalCode,
              "the checker decodes this file differently from the skin reader; positions are "

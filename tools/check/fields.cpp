@@ -14,16 +14,22 @@ namespace check {
 
 namespace {
 
-const std::vector<std::u16string_view> kFieldNames = {
-    u"time", u"date", u"alarm", u"battery", u"ram", u"rom", u"card",
-    u"calls", u"sms", u"mms", u"emails", u"bt", u"wifi", u"operator"};
-
-const std::vector<std::u16string_view> kFigures = {u"total", u"free", u"%free", u"used", u"name"};
-
-bool IsField(std::u16string_view name) {
-  return std::any_of(kFieldNames.begin(), kFieldNames.end(),
-                     [&](std::u16string_view w) { return EqualsNoCase(name, w); });
+template <typename Table>
+std::vector<std::u16string_view> Words(const Table& table) {
+  std::vector<std::u16string_view> out;
+  for (const auto& entry : table) out.push_back(entry.word);
+  return out;
 }
+
+const std::vector<std::u16string_view> kFieldNames = [] {
+  std::vector<std::u16string_view> names;
+  for (const FieldInfo& f : Fields()) names.push_back(f.name);
+  return names;
+}();
+
+const std::vector<std::u16string_view> kFigures = Words(FigureWords());
+
+bool IsField(std::u16string_view name) { return FindField(name) != nullptr; }
 
 struct Token {
   std::size_t begin = 0;  // the "[" in the template
@@ -249,11 +255,8 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
     if (!number && !tokens.empty() && tokens.front().begin == i) {
       const std::u16string_view inner = tokens.front().inner;
       const std::u16string name = FieldPart(inner, 1);
-      static const std::vector<std::u16string_view> kNumbers = {
-          u"battery", u"ram", u"rom", u"card", u"calls", u"sms", u"mms", u"emails"};
-      number = std::any_of(kNumbers.begin(), kNumbers.end(),
-                           [&](std::u16string_view w) { return EqualsNoCase(name, w); }) &&
-               !EqualsNoCase(FieldPart(inner, 2), u"name");
+      const FieldInfo* field = FindField(name);
+      number = field != nullptr && field->numeric && !EqualsNoCase(FieldPart(inner, 2), u"name");
     }
     if (!number)
       c.Report(base + std::min(i, t.size()), Severity::warning, "meter-value",
@@ -279,7 +282,6 @@ void Length(Context& c, std::u16string_view content, std::size_t base, const cha
 }  // namespace
 
 void CheckFields(Context& c) {
-  if (!c.consistent) return;
   const auto cards = WatchedCards();
   for (const TagRecord& r : c.tags) {
     if (r.element != Element::item || r.tag.content.empty()) continue;

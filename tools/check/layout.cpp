@@ -50,7 +50,6 @@ Rect Extent(const Context& c, std::size_t index, Item item, bool& known_height, 
 }  // namespace
 
 void CheckLayout(Context& c) {
-  if (!c.consistent) return;
   const int width = c.options.screen_width;
   const std::size_t rows = g_skin.rows.size();
 

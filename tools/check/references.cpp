@@ -7,6 +7,7 @@
 
 #include "item/host/host.h"
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/shell.h"
@@ -174,7 +175,7 @@ void Items(Context& c) {
 }
 
 bool IsShowOrHide(std::u16string_view action) {
-  return EqualsNoCase(action, u"show") || EqualsNoCase(action, u"hide");
+  return EqualsNoCase(action, kShowAction) || EqualsNoCase(action, kHideAction);
 }
 
 void Events(Context& c) {
@@ -269,7 +270,6 @@ void Events(Context& c) {
 }  // namespace
 
 void CheckReferences(Context& c) {
-  if (!c.consistent) return;
   Items(c);
   Events(c);
 }
