@@ -221,10 +221,14 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
       const bool known = what.empty() ||
                          std::any_of(kFigures.begin(), kFigures.end(),
                                      [&](std::u16string_view w) { return EqualsNoCase(what, w); });
-      if (!known || (!card && EqualsNoCase(what, u"name")))
+      if (!known || (!card && EqualsNoCase(what, u"name"))) {
+        std::vector<std::u16string_view> figures;
+        for (const FigureWord& f : FigureWords())
+          if (card || !f.cards_only) figures.push_back(f.word);
         c.Report(base + tok.begin, Severity::warning, "unknown-figure",
-                 Quote(what) + " is no figure of " + shown + " (total, free, %free, used" +
-                     (card ? ", name" : "") + "): the field shows the used share");
+                 Quote(what) + " is no figure of " + shown + Suggest(what, figures) +
+                     ": the field shows the used share");
+      }
       if (card && FieldPart(tok.inner, 3).empty() && !cards.empty())
         c.Report(base + tok.begin, Severity::warning, "unwatched-card",
                  shown + " names no card, so it stands for the device's storage card folder, "
