@@ -61,14 +61,15 @@ void Face(Context& c, std::u16string_view value, std::set<std::u16string>& repor
   std::string msg = "no font " + Quote(face) + " is installed here: the text is drawn in whatever face the font "
                     "matching puts in its place";
   if (first)
-    msg += ", and on the device too unless it has this font (Tahoma is the face every device has)";
+    msg += ", and on the device too unless it has this font; name a face the device has (every device has "
+           "Tahoma), or install this one here to see the text as the device shows it";
   if (Trim(value).size() != value.size()) msg += "; the blanks around the name are part of it";
   c.Report(c.Index(value), Severity::warning, "unknown-font", std::move(msg));
 }
 
 std::string FontName(const FontStyle& f, int dpi) {
   std::string name = Quote(CutFace(f.face));
-  name += " ";
+  name += " size ";
   name += Number(f.size);
   name += f.bold ? " bold" : "";
   name += " at ";

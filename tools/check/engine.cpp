@@ -292,10 +292,8 @@ struct Advice {
   const char* advice;
 };
 constexpr Advice kAdvice[] = {
-    {u"text", " (an item's text is not an attribute: write it as the item's content, "
-              "<item ...>the text</item>)"},
-    {u"value", " (an item's text is not an attribute: write it as the item's content, "
-               "<item ...>the text</item>)"},
+    {u"text", " (an item's text is written as its content: <item ...>the text</item>)"},
+    {u"value", " (an item's text is written as its content: <item ...>the text</item>)"},
     {u"src", " (an image's picture is its content: <item type=\"image\">name.png</item>)"},
     {u"href", " (a link's target is its content: <item type=\"link\">\\Windows\\calc.exe</item>)"},
 };
