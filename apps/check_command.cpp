@@ -6,9 +6,9 @@
 #include <iostream>
 #include <string>
 
-#include "commands.h"
+#include "apps/desktop/item_options.h"
 #include "base/text.h"
-#include "item_options.h"
+#include "commands.h"
 #include "platform/canvas.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"

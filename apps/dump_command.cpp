@@ -5,17 +5,18 @@
 #include <iostream>
 #include <string>
 
+#include "apps/desktop/device_json.h"
+#include "apps/desktop/item_options.h"
+#include "apps/desktop/model_json.h"
+#include "apps/desktop/render_pipeline.h"
+#include "base/text.h"
 #include "commands.h"
-#include "device_json.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
+#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
-#include "base/text.h"
-#include "item_options.h"
-#include "model_json.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
-#include "render_pipeline.h"
 
 namespace fs = std::filesystem;
 

@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/item_options.h"
+#include "apps/desktop/render_pipeline.h"
+#include "base/text.h"
 #include "commands.h"
 #include "item/host/touch.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/model.h"
-#include "base/text.h"
-#include "item_options.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/today.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "render_pipeline.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool PlayTouches(const std::vector<Touch>& touches, int width, std::string& erro
     }
     if (!ok) break;
   }
-  platform::DestroyItemWindow(window);
+  linux_backend::FreeOffscreenWindow(window);
   return ok;
 }
 

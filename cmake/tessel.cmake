@@ -1,12 +1,13 @@
 # Helpers for the targets of this project.
 
 # tessel_test(NAME BACKEND fake|linux SOURCES ... [LIBS ...])
-# One GoogleTest program over the item and one platform backend.
+# One GoogleTest program over the item and one platform backend. LIBS are
+# the layers above the item that it tests; the backend comes after them all.
 function(tessel_test name)
   cmake_parse_arguments(T "" "BACKEND" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE tessel_item tessel_platform_${T_BACKEND} ${T_LIBS}
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tessel_item tessel_platform_${T_BACKEND}
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TESSEL_SOURCE_ROOT="${TESSEL_SOURCE_ROOT}"
@@ -21,7 +22,7 @@ function(tessel_bench name)
   cmake_parse_arguments(B "" "BACKEND" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE tessel_item tessel_platform_${B_BACKEND} ${B_LIBS}
+  target_link_libraries(${name} PRIVATE ${B_LIBS} tessel_item tessel_platform_${B_BACKEND}
                         benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE TESSEL_SOURCE_ROOT="${TESSEL_SOURCE_ROOT}")
 endfunction()

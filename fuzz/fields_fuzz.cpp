@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
+#include "item/state/field_sources.h"
 #include "item/state/fields.h"
-#include "base/text.h"
 #include "platform/fake/fake.h"
 
 namespace {

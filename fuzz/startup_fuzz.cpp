@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "item/host/host.h"
-#include "item/host/messages.h"
-#include "item/host/month_grid.h"
+#include "item/host/globals.h"
+#include "item/host/refresh.h"
 #include "item/host/window_proc.h"
+#include "item/render/month_grid.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
 #include "platform/fake/fake_window.h"
+#include "platform/messages.h"
 #include "platform/shell.h"
-#include "tests/support/item_globals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The item window and its host, the Today shell: window creation, painting,
 // stylus capture, the tap-and-hold answer, popup menus, cursors, the message
 // box, the refresh timer and the shell's colours. The backend's events reach
-// the item through ItemWindowProc (item/host/window_proc.h) only.
+// the item through the window procedure its class was registered with.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,12 @@
 #include <string_view>
 
 #include "base/types.h"
+
+// Every message of a window goes to the procedure its class was registered
+// with, with the device's numbers (platform/messages.h); messages it does not
+// handle return 0.
+using WindowProc = std::intptr_t (*)(WindowHandle window, unsigned message, std::uintptr_t wparam,
+                                     std::intptr_t lparam);
 
 namespace platform {
 
@@ -19,19 +25,19 @@ struct TodayListItem;
 int ListItemHeight(const TodayListItem* item);
 void SetListItemHeight(TodayListItem* item, int height);
 
-// The window class of the item, once per loaded library. False when the
-// class cannot be registered; unregistering a class that is not there is
-// harmless.
-bool RegisterItemClass(void* module);
+// The window class of the item, once per loaded library: every item window
+// made afterwards sends its messages to `procedure`. False when the class
+// cannot be registered; unregistering a class that is not there is harmless.
+bool RegisterItemClass(void* module, WindowProc procedure);
 void UnregisterItemClass(void* module);
 
 // A visible child of `parent` of width x height pixels at the shell's
-// choice of position; WM_CREATE has run through ItemWindowProc when this
+// choice of position; WM_CREATE has run through the class's procedure when this
 // returns. Null when the window cannot be made or WM_CREATE refused it.
 WindowHandle CreateItemWindow(WindowHandle parent, int width, int height);
 // Shows the window and paints it at once.
 void ShowItemWindow(WindowHandle window);
-// WM_DESTROY runs through ItemWindowProc, then the window is gone.
+// WM_DESTROY runs through the class's procedure, then the window is gone.
 void DestroyItemWindow(WindowHandle window);
 
 // Asks for a repaint of the whole client area, without erasing.

@@ -3,5 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+# TESSEL_WERROR=ON in the environment (CI sets it) makes warnings errors.
+cmake -S "$root" -B "$dir" -G Ninja -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$dir"

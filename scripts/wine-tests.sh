@@ -9,7 +9,7 @@ build=${TESSEL_WIN_BUILD:-$root/build-win}
 jobs=${TESSEL_JOBS:-6}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 prefix=$(mktemp -d /tmp/tessel-wine.XXXXXX)

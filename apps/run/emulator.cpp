@@ -13,18 +13,19 @@
 #include <optional>
 #include <string>
 
-#include "item/host/host.h"
-#include "item/host/menu.h"
-#include "item/host/messages.h"
-#include "item/host/window_proc.h"
+#include "apps/desktop/render_pipeline.h"
 #include "base/text.h"
+#include "item/host/globals.h"
+#include "item/skin/helpers.h"
+#include "item/host/menu.h"
+#include "item/host/window_proc.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/today.h"
+#include "platform/messages.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "render_pipeline.h"
 #include "run/panel.h"
 
 namespace {
@@ -50,7 +51,9 @@ int Fail(const std::string& message) {
 }
 
 std::string SkinFolderOnHost(std::u16string_view name) {
-  return linux_backend::HostPath(ModuleFolder() + u"skins\\" + std::u16string(name));
+  std::u16string folder = SkinFolder(name);
+  folder.pop_back();  // the watch takes the folder without its separator
+  return linux_backend::HostPath(folder);
 }
 
 // Why the skin's file cannot be read; empty when it can.
@@ -231,7 +234,7 @@ int RunEmulator(const RunOptions& o) {
     gtk_box_pack_start(GTK_BOX(box), CreatePanel(), FALSE, FALSE, 0);
   }
 
-  g_emulator.item = linux_backend::LoadTodayItem(g_emulator.screen);
+  g_emulator.item = linux_backend::LoadTodayItem(g_emulator.screen, InitializeCustomItem);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen));
   ReportStatus("registry " + linux_backend::RegistryFile() + ", items " + linux_backend::ItemFolder());

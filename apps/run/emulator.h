@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "item_options.h"
+#include "apps/desktop/item_options.h"
 
 struct RunOptions {
   ItemOptions item;       // folder, registry, clock, screen

@@ -9,14 +9,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "item/host/host.h"
-#include "item/host/messages.h"
+#include "item/host/globals.h"
 #include "item/host/refresh.h"
 #include "item/host/window_proc.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/today.h"
+#include "platform/messages.h"
 #include "tests/support/shipped_skins.h"
 
 namespace {
@@ -40,6 +41,7 @@ class Item {
     registry_ = folder_ + "/registry.reg";
     std::ofstream(registry_, std::ios::binary) << kRegistry;
     UseShippedSkinsAt(base::MakeSystemTime(2024, 3, 15, 12), registry_);
+    ItemLibraryAttach(nullptr);
     window = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
     linux_backend::ResizeWindow(window, platform::ScreenWidth(), TotalHeight());
     RefreshItem(window, true);

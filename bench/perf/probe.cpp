@@ -25,9 +25,12 @@
 #include <string>
 
 #include "base/time.h"
-#include "item/host/host.h"
+#include "item/host/globals.h"
 #include "item/host/refresh.h"
-#include "item/render/render.h"
+#include "item/host/start.h"
+#include "item/host/window_proc.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
@@ -147,6 +150,7 @@ void StartDefaultItem() {
   linux_backend::SetRegistryFile(registry);
   linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
   linux_backend::SetClockStart(StartTime(0), false);
+  ItemLibraryAttach(nullptr);
   g_window = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
   linux_backend::ResizeWindow(g_window, platform::ScreenWidth(), TotalHeight());
   RefreshItem(g_window, true);
@@ -267,7 +271,7 @@ void Section() {
       break;
     }
     case Mode::load:
-      LoadSkin();
+      LoadItemSkin();
       break;
   }
 }

@@ -1,10 +1,12 @@
 // One idle refresh's samples, and one expansion of a skin's text fields.
 #include <benchmark/benchmark.h>
 
-#include "item/host/host.h"
+#include "item/host/globals.h"
+#include "item/host/start.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
+#include "item/state/field_sources.h"
 #include "item/state/fields.h"
 #include "platform/fake/fake.h"
 
@@ -63,7 +65,7 @@ void SetUpDevice() {
   fake::SetDiskSpace(u"", 10 << 20, 32 << 20);
   fake::SetDiskSpace(u"\\Storage Card", 900 << 20, 1u << 30);
   g_host.skin_name = u"default";
-  LoadSkin();
+  LoadItemSkin();
   SampleSystemState();
   SampleDeviceFigures();
   ExpandTextFields();

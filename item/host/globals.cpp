@@ -1,43 +1,18 @@
-#include "item/host/host.h"
+#include "item/host/globals.h"
 
-#include "base/text.h"
-#include "platform/files.h"
+#include "item/render/month_grid.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
 
 HostState g_host;
 TouchState g_touch;
 std::u16string g_last_time_text;
 
-std::u16string ModuleFolder() {
-  std::u16string name = platform::ModuleFileName();
-  const std::size_t cut = name.find_last_of(u"\\/");
-  name.resize(cut == std::u16string::npos ? 0 : cut + 1);
-  return name;
-}
-
-bool FileExists(std::u16string_view path) {
-  // The device converts the path into a buffer of 260 bytes; an embedded zero
-  // would end the path early and name another file.
-  if (path.empty() || path.size() >= kPathCapacity) return false;
-  if (path.find(u'\0') != std::u16string_view::npos) return false;
-  return platform::FileOpensForReading(path);
-}
-
-bool ReadRegistryString(std::u16string& out, platform::RegRoot root, std::u16string_view subkey,
-                        std::u16string_view name) {
-  platform::RegistryKey* key = platform::RegOpenKey(root, CutCopy(subkey, kPathCapacity));
-  if (key == nullptr) return false;
-  std::u16string value;
-  if (!platform::RegGetString(key, CutCopy(name, kPathCapacity), value, kPathCapacity - 1))
-    value.clear();
-  platform::RegCloseKey(key);
-  out = std::move(value);
-  return true;
-}
-
-void WriteRegistryString(platform::RegRoot root, std::u16string_view subkey, std::u16string_view name,
-                         std::u16string_view text) {
-  platform::RegistryKey* key = platform::RegCreateKey(root, CutCopy(subkey, kPathCapacity));
-  if (key == nullptr) return;
-  platform::RegSetString(key, CutCopy(name, kPathCapacity), CutCopy(text, kPathCapacity));
-  platform::RegCloseKey(key);
+void ResetItemGlobals() {
+  g_skin = Skin{};
+  g_host = HostState{};
+  g_touch = TouchState{};
+  g_last_time_text.clear();
+  g_device = DeviceState{};
+  g_month_grid = MonthGrid{};
 }

@@ -1,13 +1,14 @@
 // The skin menu and its commands, the stored skin choice and the About box.
 #include "item/host/menu.h"
 
-#include "item/host/host.h"
-#include "item/host/messages.h"
-#include "item/host/refresh.h"
-#include "item/skin/load.h"
-#include "item/state/device_state.h"
 #include "base/text.h"
+#include "item/host/globals.h"
+#include "item/host/refresh.h"
+#include "item/host/start.h"
+#include "item/skin/helpers.h"
+#include "item/state/device_state.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 
 void BuildSkinMenu() {
@@ -39,7 +40,7 @@ void ChooseSkin(unsigned id) {
   g_host.skin_name = CutCopy(name, kPathCapacity);
   WriteRegistryString(platform::RegRoot::current_user, kSettingsKey, u"skin", g_host.skin_name);
   platform::SetCursor(platform::Cursor::wait);
-  LoadSkin();
+  LoadItemSkin();
   SampleSystemState();
   SampleDeviceFigures();
   BuildSkinMenu();

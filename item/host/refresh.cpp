@@ -2,13 +2,14 @@
 // or a row's page changed.
 #include "item/host/refresh.h"
 
-#include "item/host/host.h"
-#include "item/host/month_grid.h"
-#include "item/skin/model.h"
-#include "item/state/device_state.h"
-#include "item/state/fields.h"
 #include "base/text.h"
 #include "base/time.h"
+#include "item/host/globals.h"
+#include "item/render/month_grid.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
+#include "item/state/field_sources.h"
+#include "item/state/fields.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

@@ -3,13 +3,14 @@
 
 #include <cstdlib>
 
-#include "item/host/actions.h"
-#include "item/host/host.h"
-#include "item/host/messages.h"
+#include "item/host/globals.h"
 #include "item/host/window_proc.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/model.h"
+#include "item/state/actions.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 
 namespace {
@@ -29,6 +30,11 @@ void ShowSkinMenu(WindowHandle window, int x, int y) {
 }
 
 }  // namespace
+
+RowDrag CurrentDrag() {
+  if (!g_touch.touch_down || !g_touch.moved) return RowDrag{};
+  return RowDrag{g_touch.touch_row, g_touch.current_x - g_touch.start_x};
+}
 
 bool IsSwipeDistance(WindowHandle window, int dx) {
   const Rect client = platform::ClientRect(window);
@@ -57,7 +63,11 @@ void OnMove(WindowHandle window, int x, int y) {
   if (!g_touch.touch_down) return;
   g_touch.current_x = x;
   g_touch.current_y = y;
-  if (std::abs(x - g_touch.start_x) > kDragThreshold) g_touch.moved = 1;
+  if (std::abs(x - g_touch.start_x) > kDragThreshold && !g_touch.moved) {
+    g_touch.moved = 1;
+    // A drag presses nothing: the highlight goes.
+    ClearPressed();
+  }
   platform::InvalidateWindow(window);
 }
 

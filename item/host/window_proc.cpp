@@ -1,17 +1,21 @@
 // The item window procedure and the shell's entry that creates the window.
 #include "item/host/window_proc.h"
 
-#include "item/host/host.h"
+#include "base/text.h"
+#include "item/host/globals.h"
 #include "item/host/menu.h"
-#include "item/host/messages.h"
 #include "item/host/refresh.h"
+#include "item/host/start.h"
 #include "item/host/touch.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
+#include "item/skin/helpers.h"
 #include "item/skin/load.h"
 #include "item/state/device_state.h"
+#include "item/state/field_sources.h"
 #include "item/state/fields.h"
-#include "base/text.h"
 #include "platform/canvas.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 
 namespace {
@@ -31,10 +35,7 @@ std::intptr_t OnCreate(WindowHandle window) {
   g_host.item_window = window;
   g_host.highlight_color = platform::QueryHighlightColor(window);
   ReadStoredSkinName();
-  LoadSkin();
-  SampleSystemState();
-  SampleDeviceFigures();
-  ExpandTextFields();
+  StartItemSkin();
   // A window made again without the previous one being destroyed must not
   // leave its menu behind.
   if (g_host.skin_menu != nullptr) platform::DestroyMenu(g_host.skin_menu);
@@ -48,6 +49,9 @@ void OnDestroy(WindowHandle window) {
   // The next window creation makes a new menu.
   platform::DestroyMenu(g_host.skin_menu);
   g_host.skin_menu = nullptr;
+  // Nothing paints until a new window loads the skin again, and a library
+  // unloaded after its window closed must leave no bitmaps behind.
+  ReleaseSkinPictures();
 }
 
 // Background and rows go to one off-screen canvas, which reaches the window
@@ -62,7 +66,7 @@ void OnPaint(WindowHandle window) {
       platform::FillRect(canvas, client, g_host.highlight_color);
     else
       platform::DrawWatermark(window, canvas, client);
-    PaintRows(canvas, width);
+    PaintRows(canvas, width, CurrentDrag());
   }
   platform::PresentCanvas(window, canvas);
   if (canvas != nullptr) platform::DestroyCanvas(canvas);
@@ -88,7 +92,7 @@ std::intptr_t OnSelection(WindowHandle window, bool selected) {
 bool ItemLibraryAttach(void* module) {
   g_host.module_handle = module;
   platform::UnregisterItemClass(module);
-  if (!platform::RegisterItemClass(module)) return false;
+  if (!platform::RegisterItemClass(module, ItemWindowProc)) return false;
   g_host.item_window = nullptr;
   return true;
 }

@@ -1,10 +1,11 @@
 // Calendar items: the current month as seven columns of day numbers, drawn
 // from the month grid that the refresh keeps.
-#include "item/host/month_grid.h"
+#include "base/text.h"
 #include "base/time.h"
 #include "item/render/drawers.h"
-#include "item/render/render.h"
-#include "base/text.h"
+#include "item/render/geometry.h"
+#include "item/render/month_grid.h"
+#include "item/render/paint.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 

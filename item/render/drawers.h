@@ -3,9 +3,9 @@
 // is row_top. The client's left and top are 0, so nothing else is needed.
 #pragma once
 
-#include "item/render/layout.h"
-#include "item/skin/model.h"
 #include "base/types.h"
+#include "item/render/geometry.h"
+#include "item/skin/model.h"
 #include "platform/canvas.h"
 
 // The platform font of a style at a vertical resolution: face cut to 31

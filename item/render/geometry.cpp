@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "item/render/layout.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
 #include "item/skin/model.h"
 
 int RowTop(int row) {

@@ -1,7 +1,8 @@
 // Meter items: a solid bar sized by the percentage the item's text yields.
-#include "item/render/drawers.h"
-#include "item/render/render.h"
 #include "base/text.h"
+#include "item/render/drawers.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "platform/canvas.h"
 
 void DrawMeterItem(CanvasHandle canvas, int index, int dx, int row_top) {

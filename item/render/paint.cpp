@@ -1,15 +1,16 @@
 // The paint driver: which pages and items are drawn, where and in which
 // order, and the background box every item kind shares.
-#include "item/host/host.h"
+#include "item/render/paint.h"
+
 #include "item/render/drawers.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
 #include "platform/canvas.h"
 
 int TotalHeight() { return TotalHeightAt(platform::ScreenDpiY()); }
 
 void FillItemBackground(CanvasHandle canvas, const Item& item, const Rect& box) {
-  // The highlight goes once the stylus has turned the touch into a drag.
-  if (item.has_selcolor && item.pressed && !g_touch.moved)
+  // The touch handling lets go of the press once the touch is a drag.
+  if (item.has_selcolor && item.pressed)
     platform::FillRect(canvas, box, item.selcolor);
   else if (item.has_bgcolor)
     platform::FillRect(canvas, box, item.bgcolor);
@@ -31,14 +32,14 @@ void PaintPage(CanvasHandle canvas, int /*width*/, int page, int dx, int row_top
   }
 }
 
-void PaintRows(CanvasHandle canvas, int width) {
+void PaintRows(CanvasHandle canvas, int width, const RowDrag& drag) {
   int row_top = 0;
   for (int i = 0; i < static_cast<int>(g_skin.rows.size()); ++i) {
     const Row& row = g_skin.rows[i];
-    if (g_touch.touch_down && g_touch.moved && row.page_count > 1 && i == g_touch.touch_row) {
+    if (row.page_count > 1 && i == drag.row) {
       // The current page follows the stylus; the neighbour on the uncovered
       // side slides in a full width away.
-      const int dx = g_touch.current_x - g_touch.start_x;
+      const int dx = drag.dx;
       if (dx > 0) PaintPage(canvas, width, PreviousRowPage(i, row.current_page), dx - width, row_top);
       PaintPage(canvas, width, row.current_page, dx, row_top);
       if (dx < 0) PaintPage(canvas, width, NextRowPage(i, row.current_page), width + dx, row_top);

@@ -1,7 +1,8 @@
 // Image items (a skin picture with one transparent colour) and link items
 // (the shell icon of the target).
 #include "item/render/drawers.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "platform/canvas.h"
 #include "platform/shell.h"
 

@@ -1,9 +1,10 @@
 // Text items and the item font.
 #include <string_view>
 
-#include "item/render/drawers.h"
-#include "item/render/render.h"
 #include "base/text.h"
+#include "item/render/drawers.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "platform/canvas.h"
 
 platform::FontDesc StyleFontDesc(const FontStyle& style, int dpi_y) {

@@ -1,12 +1,11 @@
 #include "item/skin/load.h"
 
-#include "item/host/host.h"
+#include "base/text.h"
+#include "item/skin/helpers.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
+#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
-#include "item/state/device_state.h"
-#include "item/state/fields.h"
-#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
@@ -24,19 +23,6 @@ std::u16string ResolveSkinFile(const std::u16string& skin_folder, const std::u16
   return FileExists(in_skin) ? in_skin : std::u16string();
 }
 
-void ResetSeenState() {
-  g_last_time_text.clear();
-  DeviceState& d = g_device;
-  d.operator_text.clear();
-  d.alarm_set = 0;
-  d.missed_calls = 0;
-  d.unread_sms = 0;
-  d.unread_mms = 0;
-  d.unread_emails = 0;
-  d.bluetooth_on = 0;
-  d.wifi_on = 0;
-}
-
 void EmptyModel() {
   for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
   g_skin.rows.clear();
@@ -44,7 +30,6 @@ void EmptyModel() {
   g_skin.items.clear();
   g_skin.events.clear();
   g_skin.pictures.clear();
-  g_device.storage_cards.clear();
 }
 
 void ResolveLink(Item& item, const std::u16string& skin_folder) {
@@ -79,24 +64,28 @@ void ResolveImage(Item& item, const std::u16string& skin_folder) {
 
 }  // namespace
 
-void LoadSkin() {
-  const std::u16string folder = ModuleFolder();
-  ResetSeenState();
-
-  const std::u16string skin_folder = folder + u"skins\\" + g_host.skin_name + u"\\";
+bool LoadSkin(std::u16string_view skin_name) {
+  g_skin.folder = SkinFolder(skin_name);
+  const std::u16string& skin_folder = g_skin.folder;
   const std::u16string path = skin_folder + u"skin.xml";
   std::u16string text;
   // A path that would not fit the device's buffers names no file.
-  if (path.size() < kPathCapacity && ReadSkinText(path, text)) {
-    EmptyModel();
-    g_skin.settings = DefaultSkinSettings();
-    ParseSkinText(text, platform::ScreenDpiY(), platform::LocalTime());
-    for (Item& item : g_skin.items) {
-      if (item.type == kItemLink) ResolveLink(item, skin_folder);
-      else if (item.type == kItemImage) ResolveImage(item, skin_folder);
-    }
+  if (path.size() >= kPathCapacity || !ReadSkinText(path, text)) return false;
+  EmptyModel();
+  g_skin.settings = DefaultSkinSettings();
+  ParseSkinText(text, platform::ScreenDpiY(), platform::LocalTime());
+  for (Item& item : g_skin.items) {
+    if (item.type == kItemLink) ResolveLink(item, skin_folder);
+    else if (item.type == kItemImage) ResolveImage(item, skin_folder);
   }
-  ScanFieldNeeds();
+  return true;
+}
+
+void ReleaseSkinPictures() {
+  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  g_skin.pictures.clear();
+  for (Item& item : g_skin.items)
+    if (item.type == kItemImage) item.picture_index = -1;
 }
 
 void BitmapSize(BitmapHandle bitmap, int& width, int& height) {

@@ -1,13 +1,20 @@
-// The skin load: file, element pass, link icons, pictures, field pre-scan.
+// The skin's part of the load: file, element pass, link icons, pictures.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/types.h"
 
-// Loads the skin named by g_host.skin_name into g_skin. A skin file that
-// cannot be opened keeps the previous skin.
-void LoadSkin();
+// Loads the skin folder of that name into g_skin; false when its skin file
+// cannot be read, and then the previous skin stays (only g_skin.folder
+// names the skin asked for). The item's whole load sequence, with the
+// resets and field needs around this, is LoadItemSkin (item/host/start.h).
+bool LoadSkin(std::u16string_view skin_name);
+
+// Releases the pictures' bitmaps and empties the picture list; image items
+// then name no picture. The skin's other records stay.
+void ReleaseSkinPictures();
 
 void BitmapSize(BitmapHandle bitmap, int& width, int& height);
 // Null when the file does not exist or cannot be decoded.

@@ -123,6 +123,7 @@ struct SkinEvent {
 };
 
 struct Skin {
+  std::u16string folder;  // of the skin last asked for, ending with a backslash
   SkinSettings settings;
   std::vector<Row> rows;
   std::vector<Page> pages;

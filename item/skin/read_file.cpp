@@ -1,4 +1,5 @@
-#include "item/skin/reader.h"
+#include "item/skin/read_file.h"
+
 #include "platform/files.h"
 
 bool ReadSkinText(const std::u16string& path, std::u16string& out) {

@@ -19,10 +19,6 @@ std::u16string SkinTextFromBytes(std::string_view bytes);
 // No real skin comes near this; a larger file is taken for a wrong one.
 constexpr std::size_t kMaxSkinFileBytes = std::size_t{64} << 20;
 
-// Reads a skin file through the platform's files. False when it cannot be
-// opened or is larger than kMaxSkinFileBytes; `out` is then untouched.
-bool ReadSkinText(const std::u16string& path, std::u16string& out);
-
 struct Tag {
   std::u16string_view text;     // between "<" and ">"
   std::u16string_view content;  // after ">" up to the next "<"

@@ -86,14 +86,14 @@ constexpr AttributeUse kUses[] = {
     {kAttrSize, kElementItem, kFontTypes, V::number, "main's size", "points", 1, kMax16, 0,
      "font size"},
     {kAttrColor, kElementItem, kFontTypes | kMeter, V::colour, "main's color", "", 0, 0, 0,
-     "text colour; a meter's bar colour"},
+     "text colour; a calendar's numbers; a meter's bar"},
     {kAttrStyle, kElementItem, kFontTypes, V::style, "main's style", "", 0, 0, 0,
      "font style; replaces main's style as a whole"},
     {kAttrId, kElementItem, kAllItemTypes, V::id, "0", "", 0, kMax16, 0,
      "the id that the item's events and show/hide actions name; inside an event, the id the "
      "action belongs to"},
     {kAttrHeight, kElementItem, kAllItemTypes, V::number, "0", "pixels", 0, kMax16, 0,
-     "height of the item's box"},
+     "height of the item's box (a link without one: the large icon's)"},
     {kAttrOnclick, kElementItem, kAllItemTypes, V::action, "(nothing)", "", 0, 0, kPathCapacity,
      "action of a tap on the item; a link runs it before opening its target"},
     {kAttrType, kElementItem, kAllItemTypes, V::item_type, "text", "", 0, 0, 0,
@@ -103,7 +103,7 @@ constexpr AttributeUse kUses[] = {
     {kAttrTop, kElementItem, kAllItemTypes, V::number, "0", "pixels", kMin16, kMax16, 0,
      "y of the item's box from the top of its row"},
     {kAttrWidth, kElementItem, kAllItemTypes, V::number, "0", "pixels", 0, kMax16, 0,
-     "width of the item's box"},
+     "width of the item's box (a link without one: the large icon's)"},
     {kAttrMarginLeft, kElementItem, kMarginTypes, V::number, "0", "pixels", kMin16, kMax16, 0,
      "inner margin: the content starts this far right of the box's left edge"},
     {kAttrMarginTop, kElementItem, kMarginTypes, V::number, "0", "pixels", kMin16, kMax16, 0,
@@ -119,7 +119,7 @@ constexpr AttributeUse kUses[] = {
     {kAttrAlign, kElementItem, kAlignTypes, V::align, "left", "", 0, 0, 0,
      "horizontal place of the content in the box"},
     {kAttrValign, kElementItem, kAlignTypes, V::valign, "top; none for a meter", "", 0, 0, 0,
-     "vertical place of the content in the box"},
+     "vertical place of a picture, icon or meter bar in the box (text stays at the top)"},
     {kAttrVisible, kElementItem, kAllItemTypes, V::visible, "1 (shown)", "", 0, 0, 0,
      "\"0\" hides the item until a show action names its id"},
     {kAttrColorToday, kElementItem, kCalendar, V::colour, "#FF0000", "", 0, 0, 0,
@@ -136,7 +136,8 @@ constexpr AttributeUse kUses[] = {
     {kAttrIcon, kElementItem, kLink, V::icon, "large", "", 0, 0, 0,
      "\"small\" (in lower case) shows the target's small icon; anything else the large one"},
     // event
-    {kAttrType, kElementEvent, 0, V::event_type, "none (its items never run)", "", 0, 0, 0,
+    {kAttrType, kElementEvent, 0, V::event_type, "the type of the event before (none: never runs)",
+     "", 0, 0, 0,
      "when the event's items run"},
 };
 
@@ -145,16 +146,16 @@ constexpr ItemTypeInfo kItemTypes[] = {
                          "(any unknown type word, or none, is text)"},
     {u"link", kItemLink, "the content is a program, document or folder: the item shows its icon, "
                          "and a tap opens it"},
-    {u"image", kItemImage, "the content is a picture file (BMP, or the formats the device reads), "
-                           "relative to the skin's folder"},
+    {u"image", kItemImage, "the content is a picture file (PNG, BMP, JPEG, GIF): as written when "
+                           "that file exists, else inside the skin's folder"},
     {u"calendar", kItemCalendar, "a month calendar in the item's font; the content is not used"},
     {u"meter", kItemMeter, "a bar filled to the percentage that the content's leading number "
                            "gives, in the item's color"},
 };
 
 constexpr EventTypeInfo kEventTypes[kEventKindCount] = {
-    {u"onclick", kEventOnclick, "a tap on the element with the entry's id"},
-    {u"ondblclick", kEventOndblclick, "a double tap on the element with the entry's id"},
+    {u"onclick", kEventOnclick, "a tap on an item with the entry's id"},
+    {u"ondblclick", kEventOndblclick, "a double tap on an item with the entry's id"},
     {u"alarm_off", kEventAlarmOff, "the alarm goes from set to not set"},
     {u"alarm_on", kEventAlarmOn, "the alarm goes from not set to set (also at load, when one is set)"},
     {u"no_calls", kEventNoCalls, "the missed-call count goes from non-zero to 0"},
@@ -198,8 +199,7 @@ constexpr AlignWord kValignWords[] = {
 
 constexpr FieldInfo kFields[] = {
     {u"time", "time picture (h, hh, H, HH, m, mm, s, ss, t, tt, 'quoted text')", "",
-     "the current time, in the picture or else main's format_time", "[time] or [time|h:mm tt]",
-     false},
+     "the current time, in the picture or else main's format_time", "[time|h:mm tt]", false},
     {u"date", "date picture (d, dd, ddd, dddd, M, MM, MMM, MMMM, y, yy, yyyy, 'quoted text')", "",
      "the current date, in the picture or else main's format_date; with neither, the long date",
      "[date|dddd d MMMM]", false},

@@ -1,9 +1,9 @@
 // The samplers: registry state values, power, memory and storage.
 #include "item/state/device_state.h"
 
-#include "item/host/actions.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/skin/model.h"
+#include "item/state/actions.h"
 #include "platform/clock.h"
 #include "platform/figures.h"
 #include "platform/registry.h"
@@ -104,6 +104,18 @@ bool StoreFlag(std::int32_t& kept, bool now, EventKind on_kind, EventKind off_ki
 
 const char* NeedFlagName(int flag) {
   return flag >= 0 && flag < kNeedCount ? kNeedNames[flag] : "";
+}
+
+void ForgetSeenSystemState() {
+  DeviceState& d = g_device;
+  d.operator_text.clear();
+  d.alarm_set = 0;
+  d.missed_calls = 0;
+  d.unread_sms = 0;
+  d.unread_mms = 0;
+  d.unread_emails = 0;
+  d.bluetooth_on = 0;
+  d.wifi_on = 0;
 }
 
 bool SampleSystemState() {

@@ -57,3 +57,7 @@ extern DeviceState g_device;
 // fired state events before it returns.
 bool SampleSystemState();
 bool SampleDeviceFigures();
+
+// Forgets the shell values seen so far, so that a new skin's events fire for
+// what the device shows now (a skin load does this first).
+void ForgetSeenSystemState();

@@ -1,11 +1,13 @@
 // The two field passes over the loaded skin: what they need from the clock,
 // the locale's pictures and the registry is fetched here and handed to the
 // pure expansion.
-#include "item/host/host.h"
+#include "item/state/field_sources.h"
+
+#include "base/text.h"
+#include "item/skin/helpers.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "base/text.h"
 #include "platform/clock.h"
 
 namespace {

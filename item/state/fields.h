@@ -1,4 +1,5 @@
-// Live fields in item texts: the pre-scan at load and the expansion.
+// Live fields in item texts: the pure pieces of the pre-scan at load and of
+// the expansion (item/state/field_sources.h runs them on the loaded skin).
 #pragma once
 
 #include <cstddef>
@@ -10,18 +11,11 @@
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 
-// Sets the need flags, fills the storage-card list and resets display texts.
-void ScanFieldNeeds();
-// Rebuilds every text and meter item's display_text from its template.
-void ExpandTextFields();
-
 std::u16string FieldPart(std::u16string_view inner, int part);
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
                           std::u16string_view replacement);
 std::u16string DecodeEntities(std::u16string_view text);
 std::u16string FormatByteCount(std::uint64_t bytes);
-
-// --- The pure pieces that the two passes above are made of.
 
 // A field token: "[" through the first "]" after it.
 struct FieldToken {

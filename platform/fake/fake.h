@@ -71,9 +71,6 @@ void AddFile(std::u16string_view path, std::string_view bytes);
 void AddFolder(std::u16string_view path, bool hidden = false);
 // A file that exists but cannot be opened for reading.
 void SetUnreadable(std::u16string_view path);
-void RemoveFile(std::u16string_view path);
-// How often the file's bytes were read.
-int FileReads(std::u16string_view path);
 
 // --- Shell
 // Paths given to OpenWithDefaultApp, in order.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/common/menu_entries.h"
 #include "platform/window.h"
 
 // The shell's record of an item: only the height it holds.
@@ -28,7 +29,6 @@ WindowHandle MakeWindow(int width, int height, int x = 0, int y = 0);
 // Moves and sizes a window (as the shell's layout does).
 void PlaceWindow(WindowHandle window, int x, int y, int width, int height);
 
-void SetScreenWidth(int width);
 void SetHighlightColor(ColorRef color);
 // What RecognizeHold answers from now on.
 void SetHoldAnswer(bool hold);
@@ -50,18 +50,12 @@ int CallCount(const std::string& word);
 
 int Invalidations(WindowHandle window);
 bool IsCaptured(WindowHandle window);
-bool IsAlive(WindowHandle window);
 // The interval of a running timer, 0 when not running.
 unsigned TimerInterval(WindowHandle window, unsigned id);
 // Canvases presented to the window.
 int Presents(WindowHandle window);
 
-struct MenuEntry {
-  unsigned id = 0;
-  std::u16string text;
-  bool separator = false;
-  bool checked = false;
-};
+using MenuEntry = platform_common::MenuEntry;
 const std::vector<MenuEntry>& MenuEntries(MenuHandle menu);
 // Menus created and not yet destroyed.
 int LiveMenus();
@@ -75,12 +69,6 @@ struct TrackRecord {
 };
 const std::vector<TrackRecord>& Tracks();
 
-struct HoldQuestion {
-  WindowHandle window = nullptr;
-  int x = 0;
-  int y = 0;
-};
-const std::vector<HoldQuestion>& HoldQuestions();
 
 struct MessageBoxRecord {
   WindowHandle owner = nullptr;
@@ -94,8 +82,6 @@ struct DialogEnd {
   std::intptr_t result = 0;
 };
 const std::vector<DialogEnd>& DialogEnds();
-
-platform::Cursor CurrentCursor();
 
 // Watermark requests: the window and the rectangle.
 struct WatermarkRecord {

@@ -15,7 +15,6 @@ struct Node {
   bool readable = true;
   std::string bytes;
   int order = 0;  // creation order, for enumeration and icon numbers
-  int reads = 0;
 };
 
 constexpr char16_t kDefaultModule[] = u"\\Program Files\\Tessel2\\tessel2.dll";
@@ -87,7 +86,6 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
 bool ReadFileBytes(std::u16string_view path, std::string& out, std::size_t max_bytes) {
   Node* n = FindNode(path);
   if (n == nullptr || n->directory || !n->readable) return false;
-  ++n->reads;
   if (n->bytes.size() > max_bytes) return false;
   out = n->bytes;
   return true;
@@ -124,12 +122,6 @@ void SetUnreadable(std::u16string_view path) {
   if (Node* n = FindNode(path)) n->readable = false;
 }
 
-void RemoveFile(std::u16string_view path) { g_files.nodes.erase(PathKey(path)); }
-
-int FileReads(std::u16string_view path) {
-  const Node* n = FindNode(path);
-  return n ? n->reads : 0;
-}
 
 namespace detail {
 

@@ -4,12 +4,12 @@
 #include <map>
 #include <memory>
 
-#include "item/host/messages.h"
-#include "item/host/window_proc.h"
 #include "platform/fake/fake_window.h"
+#include "platform/messages.h"
 
 struct PlatformWindow {
   WindowHandle parent = nullptr;
+  WindowProc procedure = nullptr;  // the class's, when the window was made
   Rect screen;  // position on the screen; the client area has its size
   bool alive = true;
   bool visible = false;
@@ -28,6 +28,14 @@ namespace {
 
 constexpr ColorRef kDefaultHighlight = 0x00C08000;
 
+// The item class's procedure; like a registered class it outlives a reset
+// of the fake's records.
+WindowProc g_class_procedure = nullptr;
+
+std::intptr_t Send(WindowHandle window, unsigned message) {
+  return window->procedure ? window->procedure(window, message, 0, 0) : 0;
+}
+
 struct Windows {
   std::vector<std::unique_ptr<PlatformWindow>> windows;
   std::vector<std::unique_ptr<PlatformMenu>> menus;
@@ -37,10 +45,8 @@ struct Windows {
   unsigned menu_choice = 0;
   bool register_fails = false;
   bool create_fails = false;
-  platform::Cursor cursor = platform::Cursor::arrow;
   std::vector<std::string> calls;
   std::vector<fake::TrackRecord> tracks;
-  std::vector<fake::HoldQuestion> holds;
   std::vector<fake::MessageBoxRecord> boxes;
   std::vector<fake::DialogEnd> dialog_ends;
   std::vector<fake::WatermarkRecord> watermarks;
@@ -55,9 +61,7 @@ void Log(const char* word) { W().calls.emplace_back(word); }
 
 fake::MenuEntry* FindCommand(MenuHandle menu, unsigned id) {
   if (menu == nullptr || !menu->alive) return nullptr;
-  for (auto& e : menu->entries)
-    if (!e.separator && e.id == id) return &e;
-  return nullptr;
+  return platform_common::FindMenuCommand(menu->entries, id);
 }
 
 bool Usable(WindowHandle window) { return window != nullptr && window->alive; }
@@ -79,7 +83,6 @@ void PlaceWindow(WindowHandle window, int x, int y, int width, int height) {
   window->screen = Rect{x, y, x + width, y + height};
 }
 
-void SetScreenWidth(int width) { W().screen_width = width; }
 void SetHighlightColor(ColorRef color) { W().highlight = color; }
 void SetHoldAnswer(bool hold) { W().hold = hold; }
 void SetMenuChoice(unsigned id) { W().menu_choice = id; }
@@ -94,7 +97,6 @@ int CallCount(const std::string& word) {
 
 int Invalidations(WindowHandle window) { return window->invalidations; }
 bool IsCaptured(WindowHandle window) { return window->captured; }
-bool IsAlive(WindowHandle window) { return window->alive; }
 unsigned TimerInterval(WindowHandle window, unsigned id) {
   auto it = window->timers.find(id);
   return it == window->timers.end() ? 0 : it->second;
@@ -107,10 +109,8 @@ int LiveMenus() {
                                         [](const auto& m) { return m->alive; }));
 }
 const std::vector<TrackRecord>& Tracks() { return W().tracks; }
-const std::vector<HoldQuestion>& HoldQuestions() { return W().holds; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return W().boxes; }
 const std::vector<DialogEnd>& DialogEnds() { return W().dialog_ends; }
-platform::Cursor CurrentCursor() { return W().cursor; }
 const std::vector<WatermarkRecord>& Watermarks() { return W().watermarks; }
 
 }  // namespace fake
@@ -120,18 +120,24 @@ namespace platform {
 int ListItemHeight(const TodayListItem* item) { return item->cyp; }
 void SetListItemHeight(TodayListItem* item, int height) { item->cyp = height; }
 
-bool RegisterItemClass(void*) {
+bool RegisterItemClass(void*, WindowProc procedure) {
   Log("register");
-  return !W().register_fails;
+  if (W().register_fails) return false;
+  g_class_procedure = procedure;
+  return true;
 }
-void UnregisterItemClass(void*) { Log("unregister"); }
+void UnregisterItemClass(void*) {
+  Log("unregister");
+  g_class_procedure = nullptr;
+}
 
 WindowHandle CreateItemWindow(WindowHandle parent, int width, int height) {
   Log("create");
   if (W().create_fails) return nullptr;
   WindowHandle window = fake::MakeWindow(width, height);
   window->parent = parent;
-  if (ItemWindowProc(window, WM_CREATE, 0, 0) == -1) {
+  window->procedure = g_class_procedure;
+  if (Send(window, WM_CREATE) == -1) {
     window->alive = false;
     return nullptr;
   }
@@ -145,7 +151,7 @@ void ShowItemWindow(WindowHandle window) {
 
 void DestroyItemWindow(WindowHandle window) {
   if (!Usable(window)) return;
-  ItemWindowProc(window, WM_DESTROY, 0, 0);
+  Send(window, WM_DESTROY);
   Log("destroy");
   window->alive = false;
   window->timers.clear();
@@ -177,9 +183,8 @@ void ReleaseStylus(WindowHandle window) {
   if (window != nullptr) window->captured = false;
 }
 
-bool RecognizeHold(WindowHandle window, int x, int y) {
+bool RecognizeHold(WindowHandle, int, int) {
   Log("hold");
-  W().holds.push_back({window, x, y});
   return W().hold;
 }
 
@@ -196,22 +201,18 @@ void DestroyMenu(MenuHandle menu) {
 
 bool AppendMenuString(MenuHandle menu, unsigned id, std::u16string_view text) {
   if (menu == nullptr || !menu->alive) return false;
-  menu->entries.push_back({id, std::u16string(text), false, false});
+  platform_common::AppendMenuString(menu->entries, id, text);
   return true;
 }
 
 bool AppendMenuSeparator(MenuHandle menu) {
   if (menu == nullptr || !menu->alive) return false;
-  menu->entries.push_back({0, u"", true, false});
+  platform_common::AppendMenuSeparator(menu->entries);
   return true;
 }
 
 bool DeleteMenuAt(MenuHandle menu, int position) {
-  if (menu == nullptr || !menu->alive || position < 0 ||
-      position >= static_cast<int>(menu->entries.size()))
-    return false;
-  menu->entries.erase(menu->entries.begin() + position);
-  return true;
+  return menu != nullptr && menu->alive && platform_common::DeleteMenuAt(menu->entries, position);
 }
 
 void CheckMenuCommand(MenuHandle menu, unsigned id, bool checked) {
@@ -236,7 +237,6 @@ unsigned TrackPopupMenu(MenuHandle menu, WindowHandle owner, int screen_x, int s
 
 void SetCursor(Cursor cursor) {
   Log(cursor == Cursor::wait ? "cursor wait" : "cursor arrow");
-  W().cursor = cursor;
 }
 
 void ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view title) {

@@ -111,7 +111,6 @@ void SetDeviceRoot(const std::string& folder) {
   g_device_root = folder.empty() ? std::string("/") : Absolute(folder);
 }
 
-std::string DeviceRoot() { return g_device_root; }
 
 std::string HostPath(std::u16string_view device_path) {
   std::string p = Utf16ToUtf8(device_path);

@@ -21,7 +21,6 @@ std::string ItemFolder();
 // Host folder that device paths ("\Storage Card\x") are mapped under;
 // empty restores the default "/".
 void SetDeviceRoot(const std::string& folder);
-std::string DeviceRoot();
 
 // Host path of a device path: one starting with '/' is a host path already,
 // any other is taken under the device root; '\' becomes '/'. A component

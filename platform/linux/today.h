@@ -35,6 +35,8 @@ void SetHighlightColor(ColorRef color);
 // A window of width x height at screen point (0, 0) that has not seen
 // WM_CREATE (a window made by CreateItemWindow without a parent has).
 WindowHandle CreateOffscreenWindow(int width, int height);
+// Removes such a window without WM_DESTROY, as it was made without WM_CREATE.
+void FreeOffscreenWindow(WindowHandle window);
 void ResizeWindow(WindowHandle window, int width, int height);
 // Sends WM_PAINT now.
 void PaintWindow(WindowHandle window);
@@ -47,10 +49,12 @@ CanvasHandle WindowFrame(WindowHandle window);
 // The Today screen: a widget of the screen's size to pack into a window.
 WindowHandle CreateTodayScreen();
 GtkWidget* WindowWidget(WindowHandle window);
-// Loads the item into the screen as the shell does: InitializeCustomItem,
-// a first height query, then a query every two seconds and whenever the
-// item asks for a repaint. Null when the item made no window.
-WindowHandle LoadTodayItem(WindowHandle screen);
+// The item library's entry that makes its window (ordinal 240 on the device).
+using TodayItemEntry = WindowHandle (*)(platform::TodayListItem* list_item, WindowHandle parent);
+// Loads the item into the screen as the shell does: the item's entry, a
+// first height query, then a query every two seconds and whenever the item
+// asks for a repaint. Null when the item made no window.
+WindowHandle LoadTodayItem(WindowHandle screen, TodayItemEntry entry);
 // Destroys the item window (WM_DESTROY) and stops the queries.
 void UnloadTodayItem(WindowHandle screen);
 // The Today selection: +1 moves it onto the item, -1 off it.
@@ -59,8 +63,6 @@ void MoveTodaySelection(WindowHandle screen, int step);
 // when the key was the selection's.
 bool TodayKey(WindowHandle screen, guint keyval);
 
-// How long a press must be held, without moving, to be a tap-and-hold.
-void SetHoldDelay(int milliseconds);
 // True while the item waits inside a tap-and-hold recognition, a popup menu
 // or a message box: reloading the skin must wait.
 bool ItemBusy();

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "item/host/messages.h"
-#include "item/host/window_proc.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"
 #include "platform/linux/today.h"
 #include "platform/linux/window_objects.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ void QueryHeight() {
   PlatformWindow* item = g_shell.item;
   // A modal wait inside the item is not interrupted; the next query comes.
   if (item == nullptr || linux_backend::ItemBusy()) return;
-  if (ItemWindowProc(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE,
+  if (linux_backend::detail::Send(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE,
                      reinterpret_cast<std::uintptr_t>(&g_shell.list_item), 0) == 0)
     return;
   const int height = g_shell.list_item.cyp;
@@ -127,11 +126,11 @@ WindowHandle CreateTodayScreen() {
   return screen;
 }
 
-WindowHandle LoadTodayItem(WindowHandle screen) {
-  if (screen == nullptr || g_shell.item != nullptr) return g_shell.item;
+WindowHandle LoadTodayItem(WindowHandle screen, TodayItemEntry entry) {
+  if (screen == nullptr || entry == nullptr || g_shell.item != nullptr) return g_shell.item;
   g_shell.list_item = platform::TodayListItem{};
   g_shell.selected = false;
-  g_shell.item = InitializeCustomItem(&g_shell.list_item, screen);
+  g_shell.item = entry(&g_shell.list_item, screen);
   if (g_shell.item == nullptr) {
     detail::AddShellNote("the item made no window");
     return nullptr;
@@ -154,10 +153,10 @@ void MoveTodaySelection(WindowHandle, int step) {
   if (g_shell.item == nullptr) return;
   if (step > 0 && !g_shell.selected) {
     g_shell.selected = true;
-    ItemWindowProc(g_shell.item, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
+    linux_backend::detail::Send(g_shell.item, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
   } else if (step < 0 && g_shell.selected) {
     g_shell.selected = false;
-    ItemWindowProc(g_shell.item, WM_TODAYCUSTOM_LOSTSELECTION, 0, 0);
+    linux_backend::detail::Send(g_shell.item, WM_TODAYCUSTOM_LOSTSELECTION, 0, 0);
   }
 }
 
@@ -171,7 +170,7 @@ bool TodayKey(WindowHandle screen, guint keyval) {
     return true;
   }
   if (g_shell.selected && g_shell.item != nullptr && VirtualKey(keyval) != 0)
-    ItemWindowProc(g_shell.item, WM_KEYDOWN, VirtualKey(keyval), 0);
+    linux_backend::detail::Send(g_shell.item, WM_KEYDOWN, VirtualKey(keyval), 0);
   return false;
 }
 

@@ -1,20 +1,19 @@
 // The window seam on GTK 3: item windows are drawing areas on the emulated
 // Today screen (or plain records off-screen), and their GTK events reach the
-// item through ItemWindowProc with the device's message numbers.
+// item class's procedure with the device's message numbers.
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "item/host/messages.h"
-#include "item/host/window_proc.h"
 #include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"
 #include "platform/linux/today.h"
 #include "platform/linux/window_objects.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 
 namespace linux_backend::detail {
@@ -31,8 +30,12 @@ constexpr double kHoldTolerance = 5.0;
 
 int g_screen_width = 240;
 int g_screen_height = 320;
-int g_hold_delay = 500;
+// How long a press must be held, without moving, to be a tap-and-hold.
+constexpr int kHoldDelay = 500;
 std::vector<PlatformWindow*> g_windows;
+WindowProc g_class_procedure = nullptr;
+
+using linux_backend::detail::Send;
 
 bool HasWidget(WindowHandle w) { return w != nullptr && w->widget != nullptr; }
 
@@ -58,14 +61,14 @@ void DeliverHeld(PlatformWindow* w) {
   while (!w->held.empty()) {
     const PlatformWindow::Held h = w->held.front();
     w->held.pop_front();
-    ItemWindowProc(w, h.message, 0, h.lparam);
+    Send(w, h.message, 0, h.lparam);
   }
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<PlatformWindow*>(data);
   w->paint_target = cr;
-  ItemWindowProc(w, WM_PAINT, 0, 0);
+  Send(w, WM_PAINT, 0, 0);
   w->paint_target = nullptr;
   return TRUE;
 }
@@ -91,14 +94,14 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* e, gpointer data) {
   w->button_down = true;
 
   if (double_tap) {
-    ItemWindowProc(w, WM_LBUTTONDBLCLK, 0, Point(e->x, e->y));
+    Send(w, WM_LBUTTONDBLCLK, 0, Point(e->x, e->y));
     return TRUE;
   }
   if (w->press_event != nullptr) gdk_event_free(w->press_event);
   w->press_event = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
   w->press_x = e->x;
   w->press_y = e->y;
-  ItemWindowProc(w, WM_LBUTTONDOWN, 0, Point(e->x, e->y));
+  Send(w, WM_LBUTTONDOWN, 0, Point(e->x, e->y));
   DeliverHeld(w);
   return TRUE;
 }
@@ -113,7 +116,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     w->held.push_back({WM_MOUSEMOVE, Point(e->x, e->y)});
     return TRUE;
   }
-  ItemWindowProc(w, WM_MOUSEMOVE, 0, Point(e->x, e->y));
+  Send(w, WM_MOUSEMOVE, 0, Point(e->x, e->y));
   return TRUE;
 }
 
@@ -127,7 +130,7 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
     w->held.push_back({WM_LBUTTONUP, Point(e->x, e->y)});
     return TRUE;
   }
-  ItemWindowProc(w, WM_LBUTTONUP, 0, Point(e->x, e->y));
+  Send(w, WM_LBUTTONUP, 0, Point(e->x, e->y));
   return TRUE;
 }
 
@@ -139,7 +142,7 @@ struct TimerData {
 gboolean OnTick(gpointer data) {
   auto* t = static_cast<TimerData*>(data);
   // A press being recognised is not interrupted; the next tick comes soon.
-  if (!t->window->recognizing) ItemWindowProc(t->window, WM_TIMER, t->id, 0);
+  if (!t->window->recognizing) Send(t->window, WM_TIMER, t->id, 0);
   return G_SOURCE_CONTINUE;
 }
 
@@ -212,7 +215,7 @@ gboolean OnMenuRelease(GtkWidget*, GdkEventButton*, gpointer data) {
 
 GtkWidget* BuildGtkMenu(const PlatformMenu& menu, MenuRun& run) {
   GtkWidget* gtk_menu = gtk_menu_new();
-  for (const PlatformMenu::Entry& e : menu.entries) {
+  for (const platform_common::MenuEntry& e : menu.entries) {
     GtkWidget* item;
     if (e.separator) {
       item = gtk_separator_menu_item_new();
@@ -239,8 +242,13 @@ namespace linux_backend::detail {
 PlatformWindow* NewWindow(PlatformWindow::Kind kind) {
   auto* w = new PlatformWindow;
   w->kind = kind;
+  w->procedure = g_class_procedure;
   g_windows.push_back(w);
   return w;
+}
+
+std::intptr_t Send(PlatformWindow* window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  return window->procedure ? window->procedure(window, message, wparam, lparam) : 0;
 }
 
 void SetWindowRect(PlatformWindow* window, const Rect& screen) {
@@ -262,13 +270,16 @@ void SetScreenSize(int width, int height) {
   g_screen_height = std::max(1, height);
 }
 int ScreenHeight() { return g_screen_height; }
-void SetHoldDelay(int milliseconds) { g_hold_delay = std::max(1, milliseconds); }
 bool ItemBusy() { return g_modal_depth > 0; }
 
 WindowHandle CreateOffscreenWindow(int width, int height) {
   PlatformWindow* w = detail::NewWindow(PlatformWindow::Kind::offscreen);
   w->screen = Rect{0, 0, width, height};
   return w;
+}
+
+void FreeOffscreenWindow(WindowHandle window) {
+  if (window != nullptr) FreeWindow(window);
 }
 
 void ResizeWindow(WindowHandle window, int width, int height) {
@@ -278,7 +289,7 @@ void ResizeWindow(WindowHandle window, int width, int height) {
 }
 
 void PaintWindow(WindowHandle window) {
-  if (window != nullptr) ItemWindowProc(window, WM_PAINT, 0, 0);
+  if (window != nullptr) Send(window, WM_PAINT, 0, 0);
 }
 
 CanvasHandle WindowFrame(WindowHandle window) { return window == nullptr ? nullptr : window->frame; }
@@ -289,8 +300,11 @@ GtkWidget* WindowWidget(WindowHandle window) { return window == nullptr ? nullpt
 
 namespace platform {
 
-bool RegisterItemClass(void*) { return true; }
-void UnregisterItemClass(void*) {}
+bool RegisterItemClass(void*, WindowProc procedure) {
+  g_class_procedure = procedure;
+  return true;
+}
+void UnregisterItemClass(void*) { g_class_procedure = nullptr; }
 
 WindowHandle CreateItemWindow(WindowHandle parent, int width, int height) {
   const bool on_screen = parent != nullptr && parent->kind == PlatformWindow::Kind::screen &&
@@ -300,7 +314,7 @@ WindowHandle CreateItemWindow(WindowHandle parent, int width, int height) {
   w->parent = parent;
   w->screen = Rect{0, 0, width, height};
   if (on_screen) MakeItemWidget(w, width, height);
-  if (ItemWindowProc(w, WM_CREATE, 0, 0) == -1) {
+  if (Send(w, WM_CREATE, 0, 0) == -1) {
     FreeWindow(w);
     return nullptr;
   }
@@ -313,7 +327,7 @@ void ShowItemWindow(WindowHandle window) {
 
 void DestroyItemWindow(WindowHandle window) {
   if (window == nullptr) return;
-  ItemWindowProc(window, WM_DESTROY, 0, 0);
+  Send(window, WM_DESTROY, 0, 0);
   FreeWindow(window);
 }
 
@@ -333,13 +347,9 @@ Rect WindowScreenRect(WindowHandle window) { return window == nullptr ? Rect{} :
 int ScreenWidth() { return g_screen_width; }
 
 // While the button is down GTK sends the widget every stylus event, also
-// from outside it, so capture is the flag only.
-void CaptureStylus(WindowHandle window) {
-  if (window != nullptr) window->captured = true;
-}
-void ReleaseStylus(WindowHandle window) {
-  if (window != nullptr) window->captured = false;
-}
+// from outside it, so there is nothing to capture.
+void CaptureStylus(WindowHandle) {}
+void ReleaseStylus(WindowHandle) {}
 
 bool RecognizeHold(WindowHandle window, int, int) {
   if (!HasWidget(window) || !window->button_down) return false;
@@ -351,7 +361,7 @@ bool RecognizeHold(WindowHandle window, int, int) {
   window->hold_answer = -1;
   ++g_modal_depth;
   wait.source = g_timeout_add(
-      static_cast<guint>(g_hold_delay),
+      static_cast<guint>(kHoldDelay),
       [](gpointer data) -> gboolean {
         auto* w = static_cast<Wait*>(data);
         w->source = 0;
@@ -371,40 +381,31 @@ void DestroyMenu(MenuHandle menu) { delete menu; }
 
 bool AppendMenuString(MenuHandle menu, unsigned id, std::u16string_view text) {
   if (menu == nullptr) return false;
-  menu->entries.push_back({id, std::u16string(text), false, false});
+  platform_common::AppendMenuString(menu->entries, id, text);
   return true;
 }
 
 bool AppendMenuSeparator(MenuHandle menu) {
   if (menu == nullptr) return false;
-  menu->entries.push_back({0, u"", true, false});
+  platform_common::AppendMenuSeparator(menu->entries);
   return true;
 }
 
 bool DeleteMenuAt(MenuHandle menu, int position) {
-  if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->entries.size()))
-    return false;
-  menu->entries.erase(menu->entries.begin() + position);
-  return true;
+  return menu != nullptr && platform_common::DeleteMenuAt(menu->entries, position);
 }
 
 void CheckMenuCommand(MenuHandle menu, unsigned id, bool checked) {
   if (menu == nullptr) return;
-  for (auto& e : menu->entries)
-    if (!e.separator && e.id == id) {
-      e.checked = checked;
-      return;
-    }
+  if (auto* e = platform_common::FindMenuCommand(menu->entries, id)) e->checked = checked;
 }
 
 bool MenuCommandText(MenuHandle menu, unsigned id, std::u16string& out) {
   if (menu == nullptr) return false;
-  for (const auto& e : menu->entries)
-    if (!e.separator && e.id == id) {
-      out = e.text;
-      return true;
-    }
-  return false;
+  const auto* e = platform_common::FindMenuCommand(menu->entries, id);
+  if (e == nullptr) return false;
+  out = e->text;
+  return true;
 }
 
 unsigned TrackPopupMenu(MenuHandle menu, WindowHandle owner, int, int) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/common/menu_entries.h"
+#include "platform/window.h"
 
 struct PlatformWindow {
   enum class Kind { offscreen, item, screen };
@@ -21,7 +23,7 @@ struct PlatformWindow {
   cairo_t* paint_target = nullptr;  // the widget's context while it draws
   CanvasHandle frame = nullptr;     // off-screen: the last presented canvas
   std::map<unsigned, unsigned> timers;  // id -> GLib source (interval off-screen)
-  bool captured = false;
+  WindowProc procedure = nullptr;       // the item class's, when the window was made
 
   // Stylus state as the widget saw it.
   bool button_down = false;
@@ -43,13 +45,7 @@ struct PlatformWindow {
 };
 
 struct PlatformMenu {
-  struct Entry {
-    unsigned id = 0;
-    std::u16string text;
-    bool separator = false;
-    bool checked = false;
-  };
-  std::vector<Entry> entries;
+  std::vector<platform_common::MenuEntry> entries;
 };
 
 namespace linux_backend::detail {
@@ -63,8 +59,11 @@ CanvasHandle ShellBackground();
 void ItemAskedForRefresh(PlatformWindow* item);
 void AddShellNote(std::string note);
 
-// Window bookkeeping of window.cpp used by the shell.
+// Window bookkeeping of window.cpp used by the shell. A new window takes the
+// procedure of the registered item class.
 PlatformWindow* NewWindow(PlatformWindow::Kind kind);
+// The window's procedure with the message; 0 for a window without one.
+std::intptr_t Send(PlatformWindow* window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 void SetWindowRect(PlatformWindow* window, const Rect& screen);
 
 }  // namespace linux_backend::detail

@@ -1,9 +1,8 @@
 // The item window on the real window manager and the Today shell's
-// messages. Native messages reach the item through ItemWindowProc with the
+// messages. Native messages reach the item class's procedure with the
 // device's numbers, which are Windows' own.
 #include "platform/window.h"
 
-#include "item/host/window_proc.h"
 #include "platform/win32/today.h"
 #include "platform/win32/win32.h"
 
@@ -18,6 +17,13 @@ HMENU Hmenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
 // Set while the window paints into a context handed over by WM_PRINTCLIENT
 // instead of its own paint context.
 HDC g_print_target = nullptr;
+
+// The procedure the item class was registered with.
+WindowProc g_class_procedure = nullptr;
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return g_class_procedure ? g_class_procedure(Wrap(hwnd), message, wparam, lparam) : 0;
+}
 
 HINSTANCE ItemInstance() {
   if (HINSTANCE instance = win32_backend::ModuleInstance()) return instance;
@@ -56,13 +62,13 @@ LRESULT CALLBACK ItemWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       GetClientRect(hwnd, &client);
       PlatformCanvas* canvas = win32_backend::BorrowCanvas(reinterpret_cast<HDC>(wparam),
                                                            client.right, client.bottom);
-      const LRESULT result = ItemWindowProc(Wrap(hwnd), message,
+      const LRESULT result = Send(hwnd, message,
                                             reinterpret_cast<std::uintptr_t>(canvas), lparam);
       win32_backend::ReleaseBorrowedCanvas(canvas);
       return result;
     }
     case WM_PAINT: {
-      const LRESULT result = ItemWindowProc(Wrap(hwnd), message, wparam, lparam);
+      const LRESULT result = Send(hwnd, message, wparam, lparam);
       // Should the item not have presented, the request must still end.
       ValidateRect(hwnd, nullptr);
       return result;
@@ -72,14 +78,14 @@ LRESULT CALLBACK ItemWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       // item's paint path serves them unchanged.
       HDC previous = g_print_target;
       g_print_target = reinterpret_cast<HDC>(wparam);
-      ItemWindowProc(Wrap(hwnd), WM_PAINT, 0, 0);
+      Send(hwnd, WM_PAINT, 0, 0);
       g_print_target = previous;
       return 0;
     }
     default:
       break;
   }
-  if (ItemTakes(message)) return ItemWindowProc(Wrap(hwnd), message, wparam, lparam);
+  if (ItemTakes(message)) return Send(hwnd, message, wparam, lparam);
   // Frame, activation and layout messages, which the device does not send,
   // keep the window manager's handling (creation fails without it).
   return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -95,18 +101,24 @@ void SetListItemHeight(TodayListItem* item, int height) {
   if (item) item->cyp = static_cast<DWORD>(height);
 }
 
-bool RegisterItemClass(void* module) {
+bool RegisterItemClass(void* module, WindowProc procedure) {
   WNDCLASSW wc = {};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = ItemWndProc;
   wc.hInstance = static_cast<HINSTANCE>(module);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = kItemClassName;
-  return RegisterClassW(&wc) != 0;
+  if (RegisterClassW(&wc) == 0) return false;
+  // The library's instance names its folder while the class is registered.
+  g_class_procedure = procedure;
+  win32_backend::SetModuleInstance(static_cast<HINSTANCE>(module));
+  return true;
 }
 
 void UnregisterItemClass(void* module) {
   UnregisterClassW(kItemClassName, static_cast<HINSTANCE>(module));
+  g_class_procedure = nullptr;
+  win32_backend::SetModuleInstance(nullptr);
 }
 
 WindowHandle CreateItemWindow(WindowHandle parent, int width, int height) {

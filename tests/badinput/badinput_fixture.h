@@ -8,13 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "item/host/host.h"
+#include "base/text.h"
+#include "item/host/globals.h"
+#include "item/host/start.h"
+#include "item/render/month_grid.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
-#include "base/text.h"
 #include "platform/canvas.h"
-#include "tests/support/item_globals.h"
 #include "tests/support/temp_folder.h"
 
 // Drops the loaded skin with its bitmaps, as the next load would.
@@ -46,7 +47,7 @@ class BadInputTest : public TempFolderTest {
   void AddSkin(const std::string& skin, const std::string& text) const { WriteWhole(SkinFile(skin), text); }
   void Load(const std::string& skin) {
     g_host.skin_name = Utf8ToUtf16(skin);
-    LoadSkin();
+    LoadItemSkin();
   }
 
   std::string item_;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "badinput_fixture.h"
+#include "item/skin/helpers.h"
 #include "platform/registry.h"
 
 namespace {

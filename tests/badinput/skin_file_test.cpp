@@ -5,8 +5,9 @@
 #include <random>
 #include <sstream>
 
+#include "apps/desktop/render_pipeline.h"
 #include "badinput_fixture.h"
-#include "apps/render_pipeline.h"
+#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
 
 namespace {

@@ -21,7 +21,7 @@ class BadSkinsFolderTest : public BadInputTest {
     platform::DestroyMenu(g_host.skin_menu);
     BadInputTest::TearDown();
   }
-  const std::vector<PlatformMenu::Entry>& Menu() const { return g_host.skin_menu->entries; }
+  const std::vector<platform_common::MenuEntry>& Menu() const { return g_host.skin_menu->entries; }
   std::vector<std::u16string> MenuSkins() const {
     std::vector<std::u16string> names;
     for (const auto& e : Menu())

@@ -304,8 +304,32 @@ TEST_F(CheckTest, Structure) {
        "<main><event type=\"no_sms\"><item id=\"1\">hide</item>\n"
        "<row><page><item id=\"1\">x</item></page></row></event></main>",
        "event-not-closed", 2, 12, Severity::warning},
+      {"a page outside a row", "<main><page><item>x</item></page></main>", "page-outside-row", 1, 7,
+       Severity::error},
+      {"a page inside a page", "<main><row><page><page></page></page></row></main>", "nested-page", 1,
+       18, Severity::error},
+      {"</row> with no row open", "<main></row></main>", "stray-close", 1, 7, Severity::note},
+      {"</page> after </row>", "<main><row><page></row></page></main>", "stray-close", 1, 24,
+       Severity::warning},
+      {"</event> with no event open", "<main></event></main>", "stray-close", 1, 7, Severity::note},
+      {"an event without a type", "<main><event><item id=\"1\">show</item></event></main>",
+       "unknown-event-type", 1, 7, Severity::error},
   };
   for (const Case& c : cases) Expect(c);
+
+  // Rows beyond what 16-bit indices reach: reported once, at the first one skipped.
+  std::string many = "<main>";
+  for (int i = 0; i < 32768; ++i) many += "<row></row>";
+  many += "\n<row></row></main>";
+  const std::vector<Diagnostic> ds = Run(many);
+  int too_many = 0;
+  for (const Diagnostic& d : ds)
+    if (d.code == "too-many") {
+      ++too_many;
+      EXPECT_EQ(d.line, 1);
+      EXPECT_EQ(d.column, 7 + 32767 * 11);
+    }
+  EXPECT_EQ(too_many, 1) << Listing(ds);
 }
 
 TEST_F(CheckTest, FilesAndActions) {
@@ -421,7 +445,7 @@ TEST_F(CheckTest, Layout) {
        2, 1, Severity::warning, "2 lines"},
       {"a calendar's weeks lower than its figures",
        InPage("<item type=\"calendar\" width=\"140\" height=\"30\"/>"), "calendar-fit", 2, 1, Severity::warning,
-       "each gets 5 pixels, less than the 10 of its font's figures ('Tahoma' size 8 at 96 dpi), so the weeks "
+       "each gets 5 pixels, less than the 8 of its font's figures ('Tahoma' size 8 at 96 dpi), so the weeks "
        "overlap; make the item 60 high"},
       {"a calendar's days narrower than two figures",
        InPage("<item type=\"calendar\" weeks=\"1\" width=\"35\" height=\"20\"/>"), "calendar-fit", 2, 1,

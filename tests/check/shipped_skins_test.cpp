@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/text.h"
 #include "tools/check/check.h"
 
 namespace {
 
+// The shipped skins and the reference's example skins, which authors copy.
 TEST(ShippedSkins, CheckCleanOnTheirStandardScreen) {
-  const std::filesystem::path skins = std::filesystem::path(TESSEL_SOURCE_ROOT) / "skins";
+  const std::filesystem::path root(TESSEL_SOURCE_ROOT);
   check::CheckOptions options;
   options.standard_screen = true;
   int checked = 0;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(skins, ec)) {
+  std::vector<std::filesystem::directory_entry> folders;
+  for (const auto& top : {root / "skins", root / "docs" / "examples"})
+    for (const auto& entry : std::filesystem::directory_iterator(top, ec)) folders.push_back(entry);
+  for (const auto& entry : folders) {
     const std::filesystem::path file = entry.path() / "skin.xml";
     if (!std::filesystem::is_regular_file(file)) continue;
     ++checked;
@@ -30,7 +35,7 @@ TEST(ShippedSkins, CheckCleanOnTheirStandardScreen) {
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front().code, "screen") << check::FormatText(found.front());
   }
-  if (checked == 0) GTEST_SKIP() << "no skin ships yet under " << skins;
+  if (checked == 0) GTEST_SKIP() << "no skin ships yet under " << root / "skins";
 }
 
 }  // namespace

@@ -9,18 +9,18 @@
 #include <string>
 #include <string_view>
 
-#include "item/host/host.h"
-#include "item/host/messages.h"
-#include "item/host/month_grid.h"
+#include "base/text.h"
+#include "item/host/globals.h"
+#include "item/host/start.h"
 #include "item/host/window_proc.h"
+#include "item/render/month_grid.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
-#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
 #include "platform/fake/fake_window.h"
-#include "tests/support/item_globals.h"
+#include "platform/messages.h"
 
 inline const std::u16string kSkinsFolder = u"\\Program Files\\Tessel2\\skins\\";
 inline const std::u16string kSmsKey = u"System\\State\\Messages\\sms\\Unread";
@@ -30,6 +30,9 @@ inline void ResetEverything() {
   fake::ResetWindows();
   fake::ResetCanvas();
   ResetItemGlobals();
+  // The library as loaded: its window class is there.
+  ItemLibraryAttach(nullptr);
+  fake::ClearCalls();
 }
 
 inline void AddSkin(std::u16string_view name, std::string_view text) {
@@ -50,7 +53,7 @@ inline void AddDataSkin(const std::string& name) {
 inline void UseSkin(std::string_view text) {
   AddSkin(u"test", text);
   g_host.skin_name = u"test";
-  LoadSkin();
+  LoadItemSkin();
 }
 
 inline std::intptr_t Send(WindowHandle w, unsigned message, std::uintptr_t wparam = 0,

@@ -1,6 +1,8 @@
 // The skin menu, the skin choice, the About box and the options dialog.
 #include "host_fixture.h"
 #include "item/host/menu.h"
+#include "item/host/start.h"
+#include "item/skin/helpers.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ TEST_F(MenuTest, ChoosingASkinStoresLoadsAndRepaints) {
   AddDataSkin("beta");
   g_host.skin_name = u"alpha";
   g_host.item_window = fake::MakeWindow(240, 40);
-  LoadSkin();
+  LoadItemSkin();
   BuildSkinMenu();
   fake::ClearCalls();
 

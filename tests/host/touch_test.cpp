@@ -166,10 +166,17 @@ TEST_F(TouchTest, PressHighlightsAndCapturesUntilTheRelease) {
   EXPECT_EQ(g_touch.touch_down, 1);
   EXPECT_EQ(g_touch.touch_row, 1);
   EXPECT_EQ(g_skin.items[3].pressed, 1);
+  Move(18, 50);  // not past 10 pixels yet: still pressed
+  EXPECT_EQ(g_skin.items[3].pressed, 1);
+  Move(21, 50);  // past the drag threshold the highlight goes
+  EXPECT_EQ(g_skin.items[3].pressed, 0);
+  EXPECT_EQ(CurrentDrag().row, 1);
+  EXPECT_EQ(CurrentDrag().dx, 11);
   Up(10, 50);
   EXPECT_FALSE(fake::IsCaptured(window_));
   EXPECT_EQ(g_skin.items[3].pressed, 0);
   EXPECT_EQ(g_touch.touch_row, -1);
+  EXPECT_EQ(CurrentDrag().row, -1);
 }
 
 TEST_F(TouchTest, TapAndHoldOpensTheSkinMenuAtTheStylus) {

@@ -4,6 +4,8 @@
 
 #include "host_fixture.h"
 #include "item/host/menu.h"
+#include "item/host/start.h"
+#include "item/skin/helpers.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ TEST_F(WindowProcTest, HeightQueryRefreshesOnlyWhenTheHeightChanged) {
   // A skin without rows still asks for 20 logical pixels.
   AddSkin(u"empty", "<main></main>");
   g_host.skin_name = u"empty";
-  LoadSkin();
+  LoadItemSkin();
   EXPECT_EQ(query(), 1);
   EXPECT_EQ(list_item.cyp, 20);
   fake::SetScreenDpiY(192);
@@ -248,6 +250,21 @@ TEST_F(WindowProcTest, DestroyKillsTheTimerAndReleasesTheMenuAndANewWindowStarts
   EXPECT_EQ(g_skin.rows.size(), 1u);
   EXPECT_EQ(fake::LiveMenus(), 1);
   EXPECT_TRUE(fake::MenuEntries(g_host.skin_menu)[0].checked);
+}
+
+TEST_F(WindowProcTest, DestroyReleasesThePicturesAndANewWindowLoadsThemAgain) {
+  AddSkin(u"pics", "<main><row height=\"20\"><page><item type=\"image\">a.gif</item></page></row></main>");
+  fake::AddFile(kSkinsFolder + std::u16string(u"pics\\a.gif"), std::string("GIF89a\x05\x00\x07\x00", 10));
+  fake::PutString(RegRoot::current_user, kSettingsKey, u"skin", u"pics");
+  WindowHandle w = InitializeCustomItem(nullptr, nullptr);
+  ASSERT_EQ(fake::LiveBitmaps(), 1);
+  platform::DestroyItemWindow(w);
+  EXPECT_EQ(fake::LiveBitmaps(), 0);
+  EXPECT_TRUE(g_skin.pictures.empty());
+  EXPECT_EQ(g_skin.items[0].picture_index, -1);
+  InitializeCustomItem(nullptr, nullptr);
+  EXPECT_EQ(fake::LiveBitmaps(), 1);
+  EXPECT_EQ(g_skin.items[0].picture_index, 0);
 }
 
 TEST_F(WindowProcTest, RefreshRequestSamplesAndExpandsWithoutRepaint) {

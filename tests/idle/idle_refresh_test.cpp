@@ -13,9 +13,11 @@
 #include <string>
 
 #include "base/time.h"
-#include "item/host/host.h"
+#include "item/host/globals.h"
 #include "item/host/refresh.h"
-#include "item/render/render.h"
+#include "item/host/window_proc.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
@@ -58,6 +60,7 @@ class IdleRefresh : public ::testing::Test {
     linux_backend::SetRegistryFile(registry_);
     linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);
     linux_backend::SetClockStart(At(0), false);
+    ItemLibraryAttach(nullptr);
     window_ = platform::CreateItemWindow(nullptr, platform::ScreenWidth(), 0);
     ASSERT_NE(window_, nullptr);
     linux_backend::ResizeWindow(window_, platform::ScreenWidth(), TotalHeight());

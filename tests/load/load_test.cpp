@@ -2,6 +2,7 @@
 // pictures read once, and a missing skin keeping the previous one.
 #include <gtest/gtest.h>
 
+#include "item/host/start.h"
 #include "item/skin/load.h"
 #include "item/state/fields.h"
 #include "platform/fake/fake.h"
@@ -32,7 +33,7 @@ class LoadTest : public ItemTest {
   }
   static void Load(std::u16string_view name) {
     g_host.skin_name = std::u16string(name);
-    LoadSkin();
+    LoadItemSkin();
   }
 };
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "item/host/host.h"
-#include "item/render/drawers.h"
-#include "item/render/render.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/host/globals.h"
+#include "item/render/drawers.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
+#include "item/skin/model.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/objects.h"

@@ -1,7 +1,8 @@
 // The item drawers on the recording backend: fonts, text flags, pictures,
 // icons, meters and the calendar.
 #include "item/render/drawers.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "base/time.h"
-#include "item/render/layout.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "render_fixture.h"
 
 using GeometryTest = RenderTest;

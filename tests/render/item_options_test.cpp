@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "item_options.h"
+#include "apps/desktop/item_options.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The six Monday-first weeks around the current month, and time differences.
 #include "base/time.h"
-#include "item/host/month_grid.h"
+#include "item/render/month_grid.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
 

@@ -1,7 +1,9 @@
 // The paint driver on the recording backend: which items are drawn, in
 // which order, where a dragged row's pages go, and the shared background.
+#include "item/host/touch.h"
 #include "item/render/drawers.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "render_fixture.h"
 
 using PaintTest = RenderTest;
@@ -72,7 +74,7 @@ TEST_F(PaintTest, DraggedRowSlidesItsNeighbourIn) {
   for (const Case& c : cases) {
     g_touch = TouchState{1, c.moved, 100, 15, 100 + c.dx, 15, c.touch_row};
     fake::ClearDrawCalls();
-    PaintRows(canvas_, kWidth);
+    PaintRows(canvas_, kWidth, CurrentDrag());
     std::vector<std::pair<ColorRef, int>> fills;
     for (const auto& call : fake::DrawCalls()) fills.emplace_back(call.color, call.rect.left);
     EXPECT_EQ(fills, c.fills) << "row " << c.touch_row << " dx " << c.dx;
@@ -81,7 +83,7 @@ TEST_F(PaintTest, DraggedRowSlidesItsNeighbourIn) {
   g_touch.touch_down = 0;
   g_touch.touch_row = 0;
   fake::ClearDrawCalls();
-  PaintRows(canvas_, kWidth);
+  PaintRows(canvas_, kWidth, CurrentDrag());
   EXPECT_EQ(FillColors(), (std::vector<ColorRef>{0xB, 0xD}));
 }
 
@@ -89,15 +91,14 @@ TEST_F(PaintTest, ItemBackground) {
   AddRow(40);
   AddPage();
   struct Case {
-    bool bg, sel, pressed, moved;
+    bool bg, sel, pressed;
     std::vector<ColorRef> fills;
   } cases[] = {
-      {true, true, true, false, {0x22}},  // pressed: the selection colour
-      {true, true, true, true, {0x11}},   // past the drag threshold the highlight goes
-      {true, true, false, false, {0x11}},
-      {true, false, true, false, {0x11}},  // no selcolor: bgcolor as usual
-      {false, false, true, false, {}},
-      {false, true, true, true, {}},
+      {true, true, true, {0x22}},  // pressed: the selection colour (a drag lets go of the press)
+      {true, true, false, {0x11}},
+      {true, false, true, {0x11}},  // no selcolor: bgcolor as usual
+      {false, false, true, {}},
+      {false, true, false, {}},
   };
   for (const Case& c : cases) {
     Item item;
@@ -108,10 +109,9 @@ TEST_F(PaintTest, ItemBackground) {
     item.selcolor = 0x22;
     item.has_selcolor = c.sel;
     item.pressed = c.pressed;
-    g_touch.moved = c.moved;
     fake::ClearDrawCalls();
     FillItemBackground(canvas_, item, Rect{1, 2, 3, 4});
-    EXPECT_EQ(FillColors(), c.fills) << c.bg << c.sel << c.pressed << c.moved;
+    EXPECT_EQ(FillColors(), c.fills) << c.bg << c.sel << c.pressed;
   }
 }
 

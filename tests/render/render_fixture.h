@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "item/host/host.h"
-#include "item/host/month_grid.h"
+#include "item/host/globals.h"
+#include "item/render/month_grid.h"
 #include "item/skin/model.h"
+#include "item/state/device_state.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_canvas.h"
-#include "tests/support/item_globals.h"
 
 class RenderTest : public ::testing::Test {
  protected:

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "item/render/render.h"
+#include "apps/desktop/render_pipeline.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/model.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
-#include "render_pipeline.h"
 #include "tests/support/shipped_skins.h"
 
 namespace fs = std::filesystem;

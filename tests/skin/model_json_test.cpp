@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "apps/model_json.h"
+#include "apps/desktop/model_json.h"
 #include "item/skin/parse.h"
 #include "item/skin/reader.h"
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "item/skin/reader.h"
 #include "base/text.h"
+#include "item/skin/read_file.h"
+#include "item/skin/reader.h"
 #include "platform/fake/fake.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "item/skin/parse.h"
 #include "item/skin/vocabulary.h"
 #include "item/state/device_state.h"
+#include "item/state/field_sources.h"
 #include "item/state/fields.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "apps/device_json.h"
+#include "apps/desktop/device_json.h"
 #include "tests/state/fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "item/state/field_sources.h"
 #include "item/state/fields.h"
 #include "platform/fake/fake.h"
 #include "tests/state/fixture.h"

@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "item/host/host.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/host/globals.h"
+#include "item/render/month_grid.h"
+#include "item/skin/helpers.h"
+#include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
 #include "platform/shell.h"
-#include "tests/support/item_globals.h"
 
 class ItemTest : public ::testing::Test {
  protected:
@@ -21,6 +22,8 @@ class ItemTest : public ::testing::Test {
     ResetItemGlobals();
     g_skin.settings = DefaultSkinSettings();
     fake::Reset();
+    // As a load of the default skin names its folder.
+    g_skin.folder = SkinFolder(u"default");
   }
 
   static Item& AddItem(int id, int type, std::u16string text = {}) {

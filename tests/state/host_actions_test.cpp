@@ -1,8 +1,9 @@
 // Host helpers and the action runner over the fake files, registry and shell.
 #include <gtest/gtest.h>
 
-#include "item/host/actions.h"
-#include "item/host/host.h"
+#include "item/host/globals.h"
+#include "item/skin/helpers.h"
+#include "item/state/actions.h"
 #include "platform/fake/fake.h"
 #include "tests/state/fixture.h"
 

@@ -6,8 +6,7 @@
 
 #include "base/text.h"
 #include "item/render/drawers.h"
-#include "item/render/layout.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
 #include "item/skin/model.h"
 #include "platform/canvas.h"
 #include "tools/check/context.h"
@@ -134,10 +133,13 @@ void Calendar(Context& c, std::size_t at, const Item& item, const Metrics& m) {
   const int column = (content.right - content.left) / 7;
   const int row = (content.bottom - content.top) / weeks;
   const std::string font = FontName(item.font, c.options.dpi);
-  if (row < m.letters) {
+  // Figures stand about three quarters of the letters' height: rows down to
+  // that still keep them apart.
+  const int figures = (m.letters * 3 + 3) / 4;
+  if (row < figures) {
     std::string msg = "the calendar's " + Number(weeks) + (weeks == 1 ? " week does" : " weeks do") +
                       " not fit its box: each gets " + Number(row) + " pixels, less than the " +
-                      Number(m.letters) + " of its font's figures (" + font +
+                      Number(figures) + " of its font's figures (" + font +
                       "), so the weeks overlap; make the item " +
                       Number(weeks * m.line + item.margin_top + item.margin_bottom) +
                       " high, show fewer weeks or make the size smaller";

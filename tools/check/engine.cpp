@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
+#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
-#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "tools/check/context.h"

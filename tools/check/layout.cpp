@@ -2,8 +2,8 @@
 // and alignments that the device does not apply to text.
 #include <algorithm>
 
-#include "item/render/layout.h"
-#include "item/render/render.h"
+#include "item/render/geometry.h"
+#include "item/render/paint.h"
 #include "item/skin/model.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"

@@ -5,10 +5,11 @@
 #include <map>
 #include <set>
 
-#include "item/host/host.h"
+#include "base/text.h"
+#include "item/host/globals.h"
+#include "item/skin/helpers.h"
 #include "item/skin/model.h"
 #include "item/skin/vocabulary.h"
-#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"

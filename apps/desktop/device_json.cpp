@@ -1,8 +1,8 @@
-#include "device_json.h"
+#include "apps/desktop/device_json.h"
 
-#include "item/state/device_state.h"
+#include "apps/desktop/model_json.h"
 #include "base/text.h"
-#include "model_json.h"
+#include "item/state/device_state.h"
 
 using nlohmann::json;
 

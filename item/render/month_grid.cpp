@@ -1,6 +1,6 @@
 // The six Monday-first weeks around the current month that the calendar
 // item draws.
-#include "item/host/month_grid.h"
+#include "item/render/month_grid.h"
 
 #include "base/time.h"
 #include "platform/clock.h"

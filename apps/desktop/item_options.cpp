@@ -1,4 +1,4 @@
-#include "item_options.h"
+#include "apps/desktop/item_options.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,5 +1,7 @@
 // The item's start-up and paint for the desktop programs.
-#include "render_pipeline.h"
+#include "apps/desktop/render_pipeline.h"
+
+#include "item/skin/helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,15 +16,17 @@
 #include <string>
 #include <system_error>
 
-#include "item/host/host.h"
-#include "item/host/month_grid.h"
-#include "item/render/render.h"
+#include "base/text.h"
+#include "item/host/globals.h"
+#include "item/host/start.h"
+#include "item/render/geometry.h"
+#include "item/render/month_grid.h"
+#include "item/render/paint.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/skin/reader.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
-#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/linux/canvas_tools.h"
@@ -106,7 +110,7 @@ bool StartItem(const std::string& skin, std::string& error) {
   g_host.skin_name = CutCopy(Utf8ToUtf16(name), kPathCapacity);
   // A load keeps the previous skin when the file is refused; here there is
   // none, and an empty item must not pass for the author's skin.
-  const std::u16string file = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\skin.xml";
+  const std::u16string file = SkinFolder(g_host.skin_name) + u"skin.xml";
   // The same tests the reader makes, without reading the file a second time.
   const std::string host_file = linux_backend::HostPath(file);
   const std::uintmax_t size = fs::file_size(host_file, ec);
@@ -114,10 +118,8 @@ bool StartItem(const std::string& skin, std::string& error) {
     error = "cannot read the skin file " + host_file + ": " + SkinFileProblem(host_file, file.size());
     return false;
   }
-  LoadSkin();
-  SampleSystemState();
-  SampleDeviceFigures();
-  ExpandTextFields();
+  StartItemSkin();
+  // The device builds the grid at the first refresh, before its first paint.
   BuildMonthGrid();
   return true;
 }

@@ -1,5 +1,6 @@
 // The messages of the item window and the Today shell, with the device's
 // numbers, so that a backend can pass its native messages through unchanged.
+// (The Windows backend takes them from the system's own headers.)
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,6 @@ constexpr unsigned WM_TODAYCUSTOM_RECEIVEDSELECTION = 0x04F4;
 constexpr unsigned WM_TODAYCUSTOM_LOSTSELECTION = 0x04F5;
 
 constexpr std::uint32_t TODAYCOLOR_HIGHLIGHT = 0x10000022;
-
-// The refresh timer of the item window.
-constexpr unsigned kRefreshTimerId = 1;
-constexpr unsigned kRefreshMilliseconds = 1000;
 
 // Stylus points travel in the second parameter, x in the low and y in the
 // high 16 bits.

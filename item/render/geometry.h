@@ -1,10 +1,22 @@
-// Placement rules of the item drawers that need no drawing surface: where a
-// picture or icon sits in its box, how far a meter's bar reaches, which weeks
-// a calendar shows. Pure: no platform header.
+// Geometry of rows and items and the placement rules of the item drawers
+// that need no drawing surface: row bands, item boxes, the press test, the
+// total height, where a picture or icon sits in its box, how far a meter's
+// bar reaches, which weeks a calendar shows. Pure: no platform header.
 #pragma once
 
-#include "item/skin/model.h"
 #include "base/types.h"
+#include "item/skin/model.h"
+
+int RowTop(int row);
+// The row whose band holds y; -1 at or below the last row's bottom.
+int RowAt(int y);
+Rect ItemBox(const Item& item, int dx, int row_top);
+Rect ContentBox(const Item& item, int dx, int row_top);
+// The sum of the row heights, at least 20 logical pixels at dpi_y.
+int TotalHeightAt(int dpi_y);
+
+// Marks the topmost item under the point on its row's current page pressed.
+void PressItemAt(int x, int y);
 
 // Top-left corner of a pw x ph picture placed in `content` by the item's
 // align and valign (center, right/bottom, anything else at the left/top).

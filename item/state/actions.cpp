@@ -1,8 +1,8 @@
-#include "item/host/actions.h"
+#include "item/state/actions.h"
 
-#include "item/host/host.h"
-#include "item/skin/model.h"
 #include "base/text.h"
+#include "item/skin/helpers.h"
+#include "item/skin/model.h"
 #include "platform/shell.h"
 
 std::u16string FindEventAction(int kind, int id) {
@@ -39,7 +39,7 @@ void LaunchTarget(std::u16string_view text) {
   if (FileExists(text)) {
     file = text;
   } else {
-    std::u16string in_skin = ModuleFolder() + u"skins\\" + g_host.skin_name + u"\\";
+    std::u16string in_skin = g_skin.folder;
     in_skin += text;
     if (!FileExists(in_skin)) return;  // also when the path would not fit
     file = std::move(in_skin);

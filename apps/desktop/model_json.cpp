@@ -1,4 +1,4 @@
-#include "model_json.h"
+#include "apps/desktop/model_json.h"
 
 #include <cstdio>
 

@@ -1,0 +1,21 @@
+#include "item/host/start.h"
+
+#include "item/host/globals.h"
+#include "item/skin/load.h"
+#include "item/state/device_state.h"
+#include "item/state/field_sources.h"
+
+void LoadItemSkin() {
+  g_last_time_text.clear();
+  ForgetSeenSystemState();
+  // The watched storage cards belong to the skin that is replaced.
+  if (LoadSkin(g_host.skin_name)) g_device.storage_cards.clear();
+  ScanFieldNeeds();
+}
+
+void StartItemSkin() {
+  LoadItemSkin();
+  SampleSystemState();
+  SampleDeviceFigures();
+  ExpandTextFields();
+}

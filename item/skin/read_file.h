@@ -1,0 +1,11 @@
+// The skin file read through the platform's files.
+#pragma once
+
+#include <string>
+
+#include "item/skin/read_file.h"
+#include "item/skin/reader.h"
+
+// The skin text of the file (SkinTextFromBytes). False when it cannot be
+// opened or is larger than kMaxSkinFileBytes; `out` is then untouched.
+bool ReadSkinText(const std::u16string& path, std::u16string& out);
