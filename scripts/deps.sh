@@ -8,13 +8,13 @@ main_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libglib2.0-dev libgdk-pixbuf-2.0-dev libcairo2-dev libpango1.0-dev
-  libharfbuzz-dev libfontconfig-dev libgtk-3-dev
+  libharfbuzz-dev libfontconfig-dev libgtk-3-dev libgcab-dev
   fonts-wine adwaita-icon-theme hicolor-icon-theme shared-mime-info
 )
 test_packages=(
   xvfb xauth xdotool imagemagick desktop-file-utils
   clang libclang-rt-14-dev libfuzzer-14-dev valgrind
-  g++-mingw-w64-x86-64 wine wine64 python3
+  g++-mingw-w64-x86-64 wine wine64 python3 cabextract
 )
 
 packages=("${main_packages[@]}")

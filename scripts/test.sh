@@ -10,8 +10,10 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build" -DTESSEL_TESTS=ON -DTESSEL_BENCH=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-# The Windows libraries under Wine, and their pixels against the desktop render.
-"$root/scripts/wine-tests.sh"
+# The Windows libraries of the desktop and the device-branch builds under Wine,
+# their installation packages through the installer stand-in, and their pixels
+# against the desktop render.
+TESSEL_LINUX_BUILD="$root/build" "$root/scripts/wine-tests.sh"
 TESSEL_LINUX_BUILD="$root/build" "$root/tests/win32/compare-render.sh"
 
 "$root/scripts/build.sh" "$root/build-asan" -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

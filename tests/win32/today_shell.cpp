@@ -24,6 +24,9 @@ LRESULT CALLBACK ShellProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DeleteObject(brush);
       return TRUE;
     }
+    case WM_WININICHANGE:
+      if (wp == 0xF2 && lp == 0) ++Log().item_reloads;
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -132,6 +135,30 @@ HWND CreateShellWindow(int width, int height) {
     UpdateWindow(hwnd);
   }
   return hwnd;
+}
+
+HMODULE LoadRegisteredItem(const wchar_t* name, TODAYLISTITEM& item) {
+  const std::wstring key = std::wstring(L"Software\\Microsoft\\Today\\Items\\") + name;
+  auto dword = [&](const wchar_t* value, DWORD fallback) {
+    DWORD v = 0, size = sizeof v;
+    return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value, RRF_RT_REG_DWORD, nullptr, &v,
+                        &size) == ERROR_SUCCESS
+               ? v
+               : fallback;
+  };
+  item = {};
+  DWORD size = sizeof item.szDLLPath;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"DLL", RRF_RT_REG_SZ, nullptr, item.szDLLPath,
+                   &size) != ERROR_SUCCESS)
+    return nullptr;
+  if (dword(L"Type", tlitNil) != tlitCustom) return nullptr;
+  lstrcpynW(item.szName, name, kMaxItemName);
+  item.tlit = tlitCustom;
+  item.dwOrder = dword(L"Order", 0);
+  item.fEnabled = dword(L"Enabled", 0) != 0;
+  item.fOptions = dword(L"Options", 0) != 0;
+  item.hinstDLL = LoadLibraryW(item.szDLLPath);
+  return item.hinstDLL;
 }
 
 COLORREF Image::At(int x, int y) const {

@@ -23,11 +23,19 @@ struct ShellLog {
   int watermarks = 0;
   HWND last_watermark_window = nullptr;
   RECT last_watermark_rect = {};
+  int item_reloads = 0;  // WM_WININICHANGE 0xF2: read the item list again
 };
 ShellLog& Log();
 
 // The shell window: top-level at (0, 0), shown.
 HWND CreateShellWindow(int width, int height);
+
+// The shell's reading of the registration under
+// HKLM\Software\Microsoft\Today\Items\<name>: the list entry it hands to
+// the item (name, type, order, enabled, options, library path) and the
+// library loaded from the "DLL" path. Null when the key is missing, the item
+// is not a custom one or its library does not load.
+HMODULE LoadRegisteredItem(const wchar_t* name, TODAYLISTITEM& item);
 
 // The item window's client area as the screen would show it.
 struct Image {
