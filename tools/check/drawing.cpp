@@ -47,7 +47,7 @@ void Size(Context& c, const TagRecord& r, std::u16string_view value) {
     c.Report(c.Index(value), Severity::warning, "font-size", std::move(msg));
   } else if (negative) {
     std::string msg = "a negative size asks for the height of the font's whole line, not of its letters: " + which;
-    msg += " text comes out about a fifth smaller than size " + Number(-n) + "; write " + Quote(Trim(value).substr(1));
+    msg += " text comes out about a fifth smaller than size " + Number(-n) + "; write '" + Number(-n) + "'";
     c.Report(c.Index(value), Severity::warning, "font-size", std::move(msg));
   }
 }
