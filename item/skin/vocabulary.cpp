@@ -144,7 +144,7 @@ constexpr AttributeUse kUses[] = {
 constexpr ItemTypeInfo kItemTypes[] = {
     {u"text", kItemText, "the content is a template of text and fields, drawn in the item's font "
                          "(any unknown type word, or none, is text)"},
-    {u"link", kItemLink, "the content is a program, document or folder: the item shows its icon, "
+    {u"link", kItemLink, "the content is a program or document to open: the item shows its icon, "
                          "and a tap opens it"},
     {u"image", kItemImage, "the content is a picture file (PNG, BMP, JPEG, GIF): as written when "
                            "that file exists, else inside the skin's folder"},

@@ -97,7 +97,7 @@ struct AttributeUse {
   ValueKind value;
   std::string_view default_value;  // what an absent or empty attribute gives
   std::string_view unit;           // empty when none
-  std::int32_t min = 0, max = 0;   // numbers: the range read; both 0 for other values
+  std::int32_t min = 0, max = 0;   // numbers: the values that mean something; else both 0
   std::size_t capacity = 0;        // texts: characters kept, plus one
   std::string_view meaning;
 };

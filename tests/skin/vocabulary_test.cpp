@@ -43,7 +43,9 @@ TEST(Vocabulary, TablesAreWhole) {
   for (int e = 0; e < kElementCount; ++e) {
     EXPECT_EQ(Elements()[e].element, e);
     EXPECT_EQ(TagKindOf(Elements()[e].name), Elements()[e].open);
-    EXPECT_EQ(TagKindOf(u"/" + std::u16string(Elements()[e].name)), Elements()[e].close);
+    std::u16string close = u"/";
+    close += Elements()[e].name;
+    EXPECT_EQ(TagKindOf(close), Elements()[e].close);
   }
   EXPECT_EQ(TagKindOf(u"ROW"), kTagRow);
   EXPECT_EQ(TagKindOf(u"rows"), kTagOther);
@@ -122,7 +124,9 @@ TEST(Vocabulary, DefaultsAreThePasses) {
 // decoded in the table's order.
 TEST(Vocabulary, FieldsAndEntitiesAreTheExpansions) {
   for (const FieldInfo& f : Fields()) {
-    const std::u16string token = u"[" + std::u16string(f.name) + u"]";
+    std::u16string token = u"[";
+    token += f.name;
+    token += u"]";
     Load(u"<main><row><page><item>" + token + u"</item></page></row></main>");
     g_device = DeviceState{};
     ScanFieldNeeds();

@@ -4,6 +4,7 @@
 // the reader's rules and is kept true by the example skins, which the test
 // run renders.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,17 @@ void Line(std::string_view s = {}) {
 }
 
 std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
-std::string Code(std::u16string_view s) { return "`" + U8(s) + "`"; }
-std::string Code(std::string_view s) { return "`" + std::string(s) + "`"; }
+
+// Texts joined by appending: GCC's -Wrestrict takes `"x" + std::string` for
+// an overlapping copy.
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (std::string_view p : parts) s += p;
+  return s;
+}
+
+std::string Code(std::string_view s) { return Cat({"`", s, "`"}); }
+std::string Code(std::u16string_view s) { return Code(std::string_view(U8(s))); }
 
 // A table cell: pipes would end it.
 std::string Cell(std::string_view s) {
@@ -36,7 +46,7 @@ std::string Cell(std::string_view s) {
 
 void Row(std::initializer_list<std::string> cells) {
   Put("|");
-  for (const std::string& c : cells) Put(" " + Cell(c) + " |");
+  for (const std::string& c : cells) Put(Cat({" ", Cell(c), " |"}));
   Line();
 }
 
@@ -67,10 +77,10 @@ std::string ValueText(const AttributeUse& u) {
 }
 
 std::string RangeText(const AttributeUse& u) {
-  if (u.capacity > 0) return "up to " + std::to_string(u.capacity - 1) + " characters";
+  if (u.capacity > 0) return Cat({"up to ", std::to_string(u.capacity - 1), " characters"});
   if (u.value == ValueKind::number || u.value == ValueKind::id) {
     if (u.min == u.max) return std::to_string(u.min);
-    return std::to_string(u.min) + " to " + std::to_string(u.max);
+    return Cat({std::to_string(u.min), " to ", std::to_string(u.max)});
   }
   return "";
 }
@@ -79,7 +89,10 @@ std::string TypesText(unsigned types) {
   if (types == kAllItemTypes) return "all";
   std::string s;
   for (const ItemTypeInfo& t : ItemTypes())
-    if (types & ItemTypeBit(t.type)) s += (s.empty() ? "" : ", ") + U8(t.word);
+    if (types & ItemTypeBit(t.type)) {
+      if (!s.empty()) s += ", ";
+      s += U8(t.word);
+    }
   return s;
 }
 
@@ -113,7 +126,7 @@ void AttributeSection() {
   Line("never scaled (see [Screens and dpi](#screens-and-dpi)).");
   Line();
   for (const ElementInfo& e : ::Elements()) {
-    Line("### `<" + U8(e.name) + ">`");
+    Line(Cat({"### `<", U8(e.name), ">`"}));
     Line();
     if (e.element == kElementItem) {
       Header({"attribute", "item types", "value", "default", "unit", "range", "meaning"});
@@ -191,8 +204,8 @@ void Keywords() {
   Line("An action is an `onclick` value, a link's content, or the content of an item inside an");
   Line("`event`. Every action belongs to an id, and runs only when an item with that id exists.");
   Line();
-  Line("- " + Code(kShowAction) + " and " + Code(kHideAction) +
-       " (letter case ignored) show or hide the **first** item with the id;");
+  Line(Cat({"- ", Code(kShowAction), " and ", Code(kHideAction),
+            " (letter case ignored) show or hide the **first** item with the id;"}));
   Line("- anything else is a file opened with its default program: the text as written when");
   Line("  such a file exists, else the text inside the skin's folder. It is never split into a");
   Line("  program and arguments, and no shell sees it.");
@@ -218,7 +231,7 @@ void FieldsAndEntities() {
   Line();
   Header({"field", "part 2", "part 3", "value", "example"});
   for (const FieldInfo& f : Fields())
-    Row({Code(u"[" + std::u16string(f.name) + u"]"), std::string(f.part2), std::string(f.part3),
+    Row({Cat({"`[", U8(f.name), "]`"}), std::string(f.part2), std::string(f.part3),
          std::string(f.value), Code(f.example)});
   Line();
   Line("Figures (part 2 of `[ram]`, `[rom]` and `[card]`); any other word, or none, gives the used");
@@ -383,7 +396,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string first;
-  if (!ReadFile(std::string(argv[1]) + "/first/skin.xml", first)) {
+  if (!ReadFile(Cat({argv[1], "/first/skin.xml"}), first)) {
     std::fprintf(stderr, "cannot read %s/first/skin.xml\n", argv[1]);
     return 1;
   }
