@@ -182,7 +182,7 @@ struct AttributeCheck {
                                      [&](std::u16string_view k) { return ContainsNoCase(w, k); });
       if (!known && !EqualsNoCase(w, u"normal") && !EqualsNoCase(w, u"regular") && !EqualsNoCase(w, u"plain"))
         Report(a.value_pos + i, Severity::warning, "unknown-word",
-               Quote(w) + " is no style word (bold, italic, underline, cleartype)" + Suggest(w, kWords));
+               Quote(w) + " is no style word" + Suggest(w, kWords));
       i = j;
     }
     if (!cleartype && base_cleartype)
@@ -205,7 +205,7 @@ struct AttributeCheck {
              "only 'small' in lower case gives the small icon: " + Quote(a.value) + " gives the large one");
     else
       Report(a.value_pos, Severity::warning, "unknown-word",
-             Quote(a.value) + " is no icon size (small)" + Suggest(a.value, {kSmallIconWord, kLargeIconWord}) +
+             Quote(a.value) + " is no icon size" + Suggest(a.value, {kSmallIconWord, kLargeIconWord}) +
                  ": the link shows the large icon");
   }
 
