@@ -1,5 +1,7 @@
 // tessel2 check: the skin author's diagnostics, one line per finding in the
 // style of a compiler, or as JSON.
+#include <fontconfig/fontconfig.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -7,39 +9,111 @@
 #include "apps/desktop/item_options.h"
 #include "base/text.h"
 #include "commands.h"
+#include "platform/canvas.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 struct CheckArgs {
   std::string skin;
+  std::string item_dir;
   std::string screen;  // as render and run take them
   std::string dpi;
   std::string format = "text";
 };
 
+// The skin file that SKIN names, as render and dump find a skin: a name
+// under the item folder's skins/, else a skin folder or a skin file.
+bool FindSkinFile(const std::string& skin, fs::path& file, std::string& error) {
+  std::error_code ec;
+  const bool plain_name = !skin.empty() && skin.find('/') == std::string::npos && skin != "." && skin != "..";
+  if (plain_name) {
+    const fs::path named = fs::path(linux_backend::ItemFolder()) / "skins" / skin / "skin.xml";
+    if (fs::is_regular_file(named, ec)) {
+      file = named;
+      return true;
+    }
+  }
+  const fs::path given(skin);
+  if (fs::is_directory(given, ec)) {
+    file = given / "skin.xml";
+    if (fs::is_regular_file(file, ec)) return true;
+    error = "no skin.xml in the folder " + skin;
+    return false;
+  }
+  if (fs::is_regular_file(given, ec)) {
+    file = given;
+    return true;
+  }
+  error = plain_name ? "no skin \"" + skin + "\" in " + linux_backend::ItemFolder() + "/skins, and no such file or folder"
+                     : "no skin file or folder " + skin;
+  return false;
+}
+
+// Whether the font matching that draws the item's text knows the face by
+// name. The backend adds the faces it brings to the configuration when it
+// makes its first font, so one is made first.
+bool FaceInstalled(std::u16string_view face) {
+  static const bool ready = [] {
+    platform::FontDesc probe;
+    probe.face = u"Tahoma";
+    probe.height = -10;
+    platform::DestroyFont(platform::CreateFont(probe));
+    return true;
+  }();
+  (void)ready;
+  const std::string family = Utf16ToUtf8(face);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  const bool found = fonts != nullptr && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 int Check(const CheckArgs& args) {
-  // The screen the other commands emulate for the same options.
-  ItemScreen screen;
+  std::error_code ec;
+  if (!args.item_dir.empty()) {
+    if (!fs::is_directory(args.item_dir, ec)) {
+      std::cerr << "tessel2 check: --item-dir: no folder " << args.item_dir << "\n";
+      return 1;
+    }
+    linux_backend::SetItemFolder(args.item_dir);
+  }
+  check::CheckOptions options;
+  if (args.screen.empty() && args.dpi.empty()) {
+    options.standard_screen = true;
+  } else {
+    // The screen the other commands emulate for the same options.
+    ItemScreen screen;
+    std::string error;
+    if (!ResolveItemScreen(args.screen, args.dpi, screen, error)) {
+      std::cerr << "tessel2 check: " << error << "\n";
+      return 1;
+    }
+    options.screen_width = screen.width;
+    options.screen_height = screen.height;
+    options.dpi = screen.dpi;
+    // Icon sizes follow the resolution, as on the device.
+    linux_backend::SetScreenDpi(screen.dpi);
+  }
+  options.face_installed = FaceInstalled;
+
+  fs::path file;
   std::string error;
-  if (!ResolveItemScreen(args.screen, args.dpi, screen, error)) {
+  if (!FindSkinFile(args.skin, file, error)) {
     std::cerr << "tessel2 check: " << error << "\n";
     return 1;
   }
-  check::CheckOptions options;
-  options.screen_width = screen.width;
-  options.screen_height = screen.height;
-  options.dpi = screen.dpi;
-  // Icon sizes follow the resolution, as on the device.
-  linux_backend::SetScreenDpi(screen.dpi);
-
-  std::error_code ec;
-  std::filesystem::path file = args.skin;
-  if (std::filesystem::is_directory(file, ec)) file /= "skin.xml";
   // The files seam takes a relative path as one on the device.
-  const std::filesystem::path absolute = std::filesystem::absolute(file, ec).lexically_normal();
-  const std::string shown = file.string();
+  const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+  const std::string shown = file.lexically_normal().string();
   std::vector<check::Diagnostic> found;
   if (ec || !check::CheckSkinFile(Utf8ToUtf16(absolute.string()), shown,
                                   Utf8ToUtf16(absolute.parent_path().string()), options, found)) {
@@ -69,17 +143,24 @@ void AddCheckCommand(CLI::App& app) {
       "Report everything in SKIN that the item reads differently from what it most\n"
       "likely means: words that line breaks glue together, attributes it never\n"
       "sees, values it reads otherwise, misnested elements, missing files, unknown\n"
-      "fields, items outside their row or the screen. One line each, as\n"
-      "FILE:LINE:COLUMN: SEVERITY: MESSAGE [CODE]. Exit status 1 when there is an\n"
-      "error, else 0.");
+      "names and fields, texts and calendars that do not fit their boxes, items\n"
+      "outside their row or the screen. One line each, as\n"
+      "FILE:LINE:COLUMN: SEVERITY: MESSAGE [CODE]. Without --screen and --dpi the\n"
+      "layout is checked for the standard screen the skin was made for (the\n"
+      "narrowest of 240, 320, 480 and 640 wide that holds every item), and a note\n"
+      "says which. Exit status 1 when there is an error, else 0.");
   static CheckArgs args;
-  cmd->add_option("SKIN", args.skin, "Skin folder (holding skin.xml) or skin file")->required();
+  cmd->add_option("SKIN", args.skin,
+                  "Skin name (a folder under the item folder's skins/), skin folder or skin file")
+      ->required();
+  cmd->add_option("--item-dir", args.item_dir,
+                  "Item folder holding skins/ (default: $TESSEL2_HOME, the installed data, the source tree)");
   cmd->add_option("--screen", args.screen,
-                  "Screen size WIDTHxHEIGHT (default 240x320, or 480x640 at --dpi 192; a screen 480 or more "
-                  "on both sides is a 192-dpi one)");
+                  "Screen size WIDTHxHEIGHT (default: the standard screen the skin was made for; a screen "
+                  "480 or more on both sides is a 192-dpi one)");
   cmd->add_option("--dpi", args.dpi,
-                  "Vertical screen resolution, 24 to 960 (default 96); sets the height of rows that give "
-                  "none and the icon sizes");
+                  "Vertical screen resolution, 24 to 960; sets the height of rows that give none, the font "
+                  "and icon sizes; alone, the screen is 240x320 scaled by it");
   cmd->add_option("--format", args.format, "Output: text, or json (a list of {file, line, column, "
                                            "severity, code, message})")
       ->capture_default_str()

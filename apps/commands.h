@@ -10,4 +10,5 @@ void AddDumpCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
+void AddStateCommand(CLI::App& app);
 void AddPackCommands(CLI::App& app);  // pack and pack-skin

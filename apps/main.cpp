@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(app);
   AddRunCommand(app);
   AddCheckCommand(app);
+  AddStateCommand(app);
   AddPackCommands(app);
   try {
     app.parse(argc, argv);

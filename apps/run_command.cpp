@@ -11,7 +11,12 @@ void AddRunCommand(CLI::App& app) {
       "Down, and change the device's state in the panel beside the screen.\n"
       "The panel writes the registry file that the item samples every second;\n"
       "edits of that file by hand are seen too. Changes to the current skin's\n"
-      "files reload it.");
+      "files reload it, and the panel shows what `tessel2 check` finds in it.\n"
+      "SKIN is shown instead of the stored skin, which only the skin menu\n"
+      "changes.");
+  cmd->add_option("SKIN", options.skin,
+                  "Skin name (a folder under the item folder's skins/), skin folder, or its skin.xml; "
+                  "default: the skin chosen last in the skin menu");
   AddItemOptions(*cmd, options.item, ItemOptionUse{.screen = true, .clock_runs = true, .registry_created = true});
   cmd->add_option("--watermark", options.watermark, "Today background picture, tiled from the top-left");
   cmd->add_flag("--no-panel", options.no_panel, "Show the screen only, without the device-state panel");

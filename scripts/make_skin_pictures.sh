@@ -34,7 +34,7 @@ blue_pictures default 1
 blue_pictures vga 2
 
 # The status skin: light cards on the Today background.
-for p in status/card-34 status/card-30 status/card-46; do picture status "$p.svg" 1 1A3C6A; done
+for p in status/card-32 status/card-28 status/card-44; do picture status "$p.svg" 1 1A3C6A; done
 for p in envelope-big wifi-big-off bt-big-off battery-big alarm-big; do
   picture status "status/$p.svg" 1 F2F5FA
 done

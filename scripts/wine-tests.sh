@@ -60,6 +60,10 @@ env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f 
 for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
   [ -f "$font" ] && cp "$font" "$prefix/drive_c/windows/Fonts/"
 done
+# Text as the device draws it: font smoothing off (a fresh prefix has it on),
+# and synthetic bold and italic aliased like the rest.
+env -u DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 0 /f >/dev/null 2>&1
+env -u DISPLAY wine reg add 'HKCU\Software\Wine\Fonts' /v AntialiasFakeBoldOrItalic /d N /f >/dev/null 2>&1
 # The graphics driver is read when the prefix's processes start again.
 wineserver -w
 

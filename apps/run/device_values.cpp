@@ -1,44 +1,40 @@
-// The panel's values in the registry, at the keys the item's samplers read.
+// The device values in the registry, at the keys the item's samplers read,
+// and the one writer that the panel and `tessel2 state set` share.
 #include "run/device_values.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 #include "base/text.h"
-#include "platform/clock.h"
 #include "base/time.h"
+#include "item/state/state_keys.h"
+#include "platform/clock.h"
 #include "platform/figures.h"
 #include "platform/linux/linux.h"
 #include "platform/registry.h"
 
 namespace {
 
+using linux_backend::RegistryEdit;
 using platform::RegRoot;
+namespace sk = state_keys;
 
-constexpr std::u16string_view kPhoneKey = u"System\\State\\Phone";
-constexpr std::u16string_view kHardwareKey = u"System\\State\\Hardware";
-constexpr std::u16string_view kAlarmsKey = u"System\\State\\Shell\\Alarms";
-constexpr std::u16string_view kClockKey = u"Software\\Microsoft\\Clock\\";
-constexpr std::u16string_view kEmulatorKey = u"Software\\Orvik\\Tessel2\\Emulator\\";
-
-struct Count {
-  std::u16string_view key;
-  std::u16string_view value;
-};
-constexpr Count kSms{u"System\\State\\Messages\\sms\\Unread", u"Count"};
-constexpr Count kMms{u"System\\State\\Messages\\mms\\Unread", u"Count"};
-constexpr Count kEmails{u"System\\State\\Messages\\TotalEmail\\Unread", u"Count"};
-constexpr Count kMissed{kPhoneKey, u"Missed Call Count"};
-
-// Radio values as the shell publishes them: Bluetooth off is 0, Wi-Fi off 1.
+// Radio values as the shell publishes them.
 constexpr std::uint32_t kBluetoothOn = 1, kBluetoothOff = 0;
 constexpr std::uint32_t kWifiOn = 2, kWifiOff = 1;
+// The item keeps counts as signed 32-bit numbers.
+constexpr std::uint64_t kMaxCount = 2147483647;
+// The longest operator name the item reads (a 260-byte buffer).
+constexpr std::size_t kMaxOperatorChars = 129;
+// The battery flags a device reports: a level class (high, low, critical)
+// with or without charging, charging with the level unknown, no battery.
+constexpr std::uint8_t kDeviceBatteryFlags[] = {1, 2, 4, 9, 10, 12, 8, 128};
+constexpr std::uint8_t kLevelBits = platform::kBatteryHigh | platform::kBatteryLow | platform::kBatteryCritical;
 
 class Key {
  public:
-  Key(RegRoot root, std::u16string_view path, bool create)
-      : key_(create ? platform::RegCreateKey(root, path) : platform::RegOpenKey(root, path)) {}
+  Key(RegRoot root, std::u16string_view path) : key_(platform::RegOpenKey(root, path)) {}
   ~Key() { platform::RegCloseKey(key_); }
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
@@ -48,150 +44,495 @@ class Key {
   platform::RegistryKey* key_;
 };
 
-std::optional<std::uint32_t> ReadDword(RegRoot root, std::u16string_view path, std::u16string_view name) {
-  Key key(root, path, false);
-  std::uint32_t v = 0;
-  if (key.get() == nullptr || !platform::RegGetDword(key.get(), name, v)) return std::nullopt;
-  return v;
+std::optional<std::uint32_t> ReadDword(const sk::StateValue& v) {
+  Key key(v.root, v.key);
+  std::uint32_t n = 0;
+  if (key.get() == nullptr || !platform::RegGetDword(key.get(), v.name, n)) return std::nullopt;
+  return n;
 }
 
-std::string WriteProblem() {
-  std::string text = "the registry file " + linux_backend::RegistryFile() + " was not written";
-  const auto problems = linux_backend::RegistryProblems();
-  if (!problems.empty())
-    text += ": line " + std::to_string(problems.front().line) + ": " + problems.front().message;
-  return text;
-}
-
-bool WriteDwords(RegRoot root, std::u16string_view path,
-                 std::initializer_list<std::pair<std::u16string_view, std::uint32_t>> values,
-                 std::string& error) {
-  Key key(root, path, true);
-  bool ok = key.get() != nullptr;
-  for (const auto& [name, v] : values) ok = ok && platform::RegSetDword(key.get(), name, v);
-  if (!ok) error = WriteProblem();
-  return ok;
-}
-
-bool WriteStrings(RegRoot root, std::u16string_view path,
-                  std::initializer_list<std::pair<std::u16string_view, std::u16string>> values,
-                  std::string& error) {
-  Key key(root, path, true);
-  bool ok = key.get() != nullptr;
-  for (const auto& [name, v] : values) ok = ok && platform::RegSetString(key.get(), name, v);
-  if (!ok) error = WriteProblem();
-  return ok;
-}
-
-bool WriteQword(RegRoot root, std::u16string_view path, std::u16string_view name, std::uint64_t value,
-                std::string& error) {
-  Key key(root, path, true);
-  const bool ok = key.get() != nullptr && platform::RegSetQword(key.get(), name, value);
-  if (!ok) error = WriteProblem();
-  return ok;
+// Whether the file holds any value of this name, of whatever type.
+bool Holds(std::u16string_view key_path, std::u16string_view name) {
+  Key key(RegRoot::local_machine, key_path);
+  std::uint32_t d = 0;
+  std::uint64_t q = 0;
+  std::u16string s;
+  return key.get() != nullptr && (platform::RegGetDword(key.get(), name, d) ||
+                                  platform::RegGetQword(key.get(), name, q) ||
+                                  platform::RegGetString(key.get(), name, s, 1024));
 }
 
 std::u16string Decimal(std::uint64_t v) { return Utf8ToUtf16(std::to_string(v)); }
+
+// The level class of a percentage: critical below 5, low below 33, else
+// high. Every level has a class, so that charging never reads as "level
+// unknown".
+std::uint8_t LevelClass(unsigned percent) {
+  if (percent < 5) return platform::kBatteryCritical;
+  if (percent < 33) return platform::kBatteryLow;
+  return platform::kBatteryHigh;
+}
+
+enum class Kind {
+  count, operator_name, bluetooth, wifi, alarm, alarm_time,
+  battery, charging, no_battery, battery_flag,
+  memory_total, memory_free, storage_total, storage_free, card_total, card_free,
+};
+
+struct Name {
+  const char* name;
+  Kind kind;
+  const sk::StateValue* value;  // counts
+  const char* help;
+};
+
+constexpr Name kNames[] = {
+    {"sms", Kind::count, &sk::kUnreadSms, "unread SMS, 0 to 2147483647"},
+    {"mms", Kind::count, &sk::kUnreadMms, "unread MMS, 0 to 2147483647"},
+    {"email", Kind::count, &sk::kUnreadEmails, "unread e-mail, 0 to 2147483647"},
+    {"missed_calls", Kind::count, &sk::kMissedCalls, "missed calls, 0 to 2147483647"},
+    {"operator", Kind::operator_name, nullptr, "the operator's name, at most 129 characters"},
+    {"bluetooth", Kind::bluetooth, nullptr, "Bluetooth on: 1 or 0 (on, off)"},
+    {"wifi", Kind::wifi, nullptr, "Wi-Fi on: 1 or 0"},
+    {"alarm", Kind::alarm, nullptr, "an alarm set: 1 or 0"},
+    {"alarm_time", Kind::alarm_time, nullptr, "the next alarm, YYYY-MM-DDTHH:MM"},
+    {"battery", Kind::battery, nullptr, "battery level, 0 to 100 (%); its level class follows"},
+    {"charging", Kind::charging, nullptr, "charging: 1 or 0"},
+    {"no_battery", Kind::no_battery, nullptr, "no battery: 1 or 0"},
+    {"battery_flag", Kind::battery_flag, nullptr,
+     "the flag itself: 1 high, 2 low, 4 critical; 9, 10, 12\n"
+     "                     charging; 8 charging, level unknown; 128 no battery"},
+    {"memory_total", Kind::memory_total, nullptr, "memory in bytes (K, M, G: binary multiples)"},
+    {"memory_free", Kind::memory_free, nullptr, "free memory in bytes, at most the total"},
+    {"storage_total", Kind::storage_total, nullptr, "main storage in bytes"},
+    {"storage_free", Kind::storage_free, nullptr, "free main storage in bytes, at most the total"},
+    {"card_total:FOLDER", Kind::card_total, nullptr, "a storage card's size, FOLDER as the skin names it (\\SD Card)"},
+    {"card_free:FOLDER", Kind::card_free, nullptr, "a storage card's free bytes"},
+};
+
+bool IsOverride(Kind k) { return k >= Kind::battery; }
+bool IsBattery(Kind k) { return k >= Kind::battery && k <= Kind::battery_flag; }
+
+struct Parsed {
+  Kind kind;
+  const sk::StateValue* value = nullptr;
+  std::u16string folder;  // storage: "" for the main storage
+  bool clear = false;     // the value goes: an override back to the host's figure
+  std::uint64_t number = 0;
+  std::u16string text;
+  SystemTime time;
+};
+
+std::optional<std::uint64_t> Number(std::string_view s) {
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<bool> Switch(std::string_view s) {
+  const std::u16string t = ToLower(Utf8ToUtf16(s));
+  if (t == u"1" || t == u"on" || t == u"yes" || t == u"true") return true;
+  if (t == u"0" || t == u"off" || t == u"no" || t == u"false") return false;
+  return std::nullopt;
+}
+
+// Bytes, with an optional binary multiple: 512M, 2G, 64k.
+std::optional<std::uint64_t> Bytes(std::string_view s) {
+  int shift = 0;
+  if (!s.empty()) {
+    switch (s.back()) {
+      case 'k': case 'K': shift = 10; break;
+      case 'm': case 'M': shift = 20; break;
+      case 'g': case 'G': shift = 30; break;
+      case 't': case 'T': shift = 40; break;
+      default: break;
+    }
+    if (shift != 0) s.remove_suffix(1);
+  }
+  auto n = Number(s);
+  if (!n || (shift != 0 && *n > (UINT64_MAX >> shift))) return std::nullopt;
+  return *n << shift;
+}
+
+bool ParseOne(const DeviceSetting& s, Parsed& out, std::string& error) {
+  std::string_view name = s.name;
+  std::string folder;
+  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+    folder = std::string(name.substr(colon + 1));
+    name = name.substr(0, colon);
+  }
+  const Name* found = nullptr;
+  for (const Name& n : kNames) {
+    std::string_view base = n.name;
+    base = base.substr(0, base.find(':'));
+    if (base == name && (folder.empty() == (base.size() == std::string_view(n.name).size()))) found = &n;
+  }
+  const std::string shown = s.name + "=" + s.value;
+  if (found == nullptr) {
+    error = "unknown name \"" + s.name + "\"; the names are:";
+    for (const Name& n : kNames) error += std::string(" ") + n.name;
+    return false;
+  }
+  out = Parsed{};
+  out.kind = found->kind;
+  out.value = found->value;
+  if (out.kind == Kind::card_total || out.kind == Kind::card_free) {
+    for (char& c : folder)
+      if (c == '/') c = '\\';
+    if (folder.empty() || folder == "\\") {
+      error = s.name + ": name the card's folder, as card_total:\\SD Card";
+      return false;
+    }
+    if (folder.front() != '\\') folder.insert(folder.begin(), '\\');
+    out.folder = Utf8ToUtf16(folder);
+  }
+  const std::string& v = s.value;
+  if (v.empty() || (IsOverride(out.kind) && v == "host")) {
+    out.clear = true;
+    return true;
+  }
+  auto bad = [&](const std::string& why) {
+    error = shown + ": " + why;
+    return false;
+  };
+  switch (out.kind) {
+    case Kind::count: {
+      auto n = Number(v);
+      if (!n || *n > kMaxCount) return bad("a count is a whole number from 0 to 2147483647");
+      out.number = *n;
+      return true;
+    }
+    case Kind::operator_name:
+      out.text = Utf8ToUtf16(v);
+      if (out.text.size() > kMaxOperatorChars) return bad("an operator name has at most 129 characters");
+      return true;
+    case Kind::bluetooth:
+    case Kind::wifi:
+    case Kind::alarm:
+    case Kind::charging:
+    case Kind::no_battery: {
+      auto on = Switch(v);
+      if (!on) return bad("give 1 or 0 (on or off)");
+      out.number = *on ? 1 : 0;
+      return true;
+    }
+    case Kind::alarm_time:
+      if (!ParseAlarmTime(v, out.time)) return bad("an alarm time is YYYY-MM-DDTHH:MM, a real date");
+      return true;
+    case Kind::battery: {
+      auto n = Number(v);
+      if (!n || *n > 100) return bad("a battery level is 0 to 100 (or host)");
+      out.number = *n;
+      return true;
+    }
+    case Kind::battery_flag: {
+      auto n = Number(v);
+      for (std::uint8_t f : kDeviceBatteryFlags)
+        if (n && *n == f) {
+          out.number = f;
+          return true;
+        }
+      return bad("a device reports the flags 1, 2, 4, 9, 10, 12, 8 and 128");
+    }
+    default: {
+      auto n = Bytes(v);
+      if (!n) return bad("give a number of bytes, as 67108864 or 64M (or host)");
+      out.number = *n;
+      return true;
+    }
+  }
+}
+
+RegistryEdit Dword(const sk::StateValue& v, std::uint32_t n) {
+  return {v.root, std::u16string(v.key), std::u16string(v.name), RegistryEdit::dword, n, {}};
+}
+RegistryEdit Remove(RegRoot root, std::u16string_view key, std::u16string_view name) {
+  return {root, std::u16string(key), std::u16string(name), RegistryEdit::remove, 0, {}};
+}
+RegistryEdit Remove(const sk::StateValue& v) { return Remove(v.root, v.key, v.name); }
+
+// A figure pair (total and free) as this change leaves it.
+struct Figures {
+  std::u16string folder;  // storage: "" for the main storage
+  bool known = false;     // the host or the file gives both figures
+  std::uint64_t total = 0, free = 0;
+  bool set_total = false, set_free = false, clear = false;
+};
+
+Figures& StorageOf(std::vector<Figures>& list, std::u16string_view folder) {
+  for (Figures& f : list)
+    if (EqualsNoCase(f.folder, folder)) return f;
+  Figures f;
+  f.folder = std::u16string(folder);
+  f.known = platform::GetDiskFreeSpace(folder, f.free, f.total);
+  list.push_back(std::move(f));
+  return list.back();
+}
+
+std::string FolderText(std::u16string_view folder) {
+  return folder.empty() ? std::string("the main storage") : Utf16ToUtf8(folder);
+}
+
+// The edits for the settings, against the registry as it is now (the
+// change's own locked read).
+bool Plan(const std::vector<Parsed>& settings, std::vector<RegistryEdit>& edits, std::string& why) {
+  using linux_backend::kEmulatorMemoryKey;
+  using linux_backend::kEmulatorPowerKey;
+  using linux_backend::kEmulatorStorageKey;
+  platform::PowerStatus power;
+  const bool has_power = platform::GetPowerStatus(power);
+  const std::uint8_t start_flag = has_power ? power.battery_flag : 255;
+  const std::uint8_t start_percent = has_power ? power.battery_life_percent : 255;
+  std::uint8_t flag = start_flag, percent = start_percent;
+  bool battery_set = false, battery_clear = false, flag_named = false, percent_named = false;
+
+  platform::MemoryStatus memory;
+  platform::GetMemoryStatus(memory);
+  Figures mem;
+  mem.total = memory.total;
+  mem.free = memory.available;
+  std::vector<Figures> storage;
+
+  auto level_known = [&] { return percent <= 100; };
+  for (const Parsed& p : settings) {
+    if (IsBattery(p.kind)) {
+      if (p.clear) {
+        battery_clear = true;
+        battery_set = flag_named = percent_named = false;
+        flag = start_flag;
+        percent = start_percent;
+        continue;
+      }
+      battery_set = true;
+      battery_clear = false;
+    }
+    const bool charging_now = flag != 255 && flag != platform::kBatteryNoBattery && (flag & platform::kBatteryCharging);
+    const std::uint8_t level_now = flag == 255 || flag == platform::kBatteryNoBattery ? 0 : flag & kLevelBits;
+    switch (p.kind) {
+      case Kind::count:
+        edits.push_back(p.clear ? Remove(*p.value) : Dword(*p.value, static_cast<std::uint32_t>(p.number)));
+        break;
+      case Kind::operator_name: {
+        const sk::StateValue& v = sk::kOperatorName;
+        if (p.clear) edits.push_back(Remove(v));
+        else edits.push_back({v.root, std::u16string(v.key), std::u16string(v.name), RegistryEdit::string, 0, p.text});
+        break;
+      }
+      case Kind::bluetooth:
+        edits.push_back(p.clear ? Remove(sk::kBluetooth) : Dword(sk::kBluetooth, p.number ? kBluetoothOn : kBluetoothOff));
+        break;
+      case Kind::wifi:
+        edits.push_back(p.clear ? Remove(sk::kWifi) : Dword(sk::kWifi, p.number ? kWifiOn : kWifiOff));
+        break;
+      case Kind::alarm:
+        if (p.clear || p.number == 0) {
+          // Off only when none of the three alarms is set.
+          for (int i = 0; i < 3; ++i) {
+            const auto flags = ReadDword(sk::kAlarmFlags[i]);
+            if (p.clear && flags) edits.push_back(Remove(sk::kAlarmFlags[i]));
+            else if (!p.clear && (i == 0 || (flags && *flags != 0))) edits.push_back(Dword(sk::kAlarmFlags[i], 0));
+          }
+        } else {
+          edits.push_back(Dword(sk::kAlarmFlags[0], 1));
+        }
+        break;
+      case Kind::alarm_time: {
+        const sk::StateValue& v = sk::kNextAlarm;
+        std::uint64_t ticks = 0;
+        if (p.clear) edits.push_back(Remove(v));
+        else if (platform::SystemTimeToTicks(p.time, ticks))
+          edits.push_back({v.root, std::u16string(v.key), std::u16string(v.name), RegistryEdit::qword, ticks, {}});
+        break;
+      }
+      case Kind::battery:
+        percent = static_cast<std::uint8_t>(p.number);
+        percent_named = true;
+        flag = static_cast<std::uint8_t>(LevelClass(percent) | (charging_now ? platform::kBatteryCharging : 0));
+        break;
+      case Kind::charging:
+        flag_named = true;
+        if (p.number) {
+          // Charging with no level known is the device's own "charging".
+          flag = static_cast<std::uint8_t>((level_now ? level_now : level_known() ? LevelClass(percent) : 0) |
+                                           platform::kBatteryCharging);
+        } else if (level_now || level_known()) {
+          flag = level_now ? level_now : LevelClass(percent);
+        } else {
+          why = "charging=0: the battery level is unknown, so no level class can be reported; give battery=N too";
+          return false;
+        }
+        break;
+      case Kind::no_battery:
+        if (p.number) {
+          flag = platform::kBatteryNoBattery;
+          percent = 255;
+          flag_named = percent_named = true;
+        } else if (flag == platform::kBatteryNoBattery) {
+          if (!level_known()) percent = 100;
+          flag = LevelClass(percent);
+          flag_named = percent_named = true;
+        }
+        break;
+      case Kind::battery_flag:
+        flag = static_cast<std::uint8_t>(p.number);
+        flag_named = true;
+        break;
+      case Kind::memory_total:
+      case Kind::memory_free: {
+        const bool total = p.kind == Kind::memory_total;
+        if (p.clear) {
+          edits.push_back(Remove(RegRoot::local_machine, kEmulatorMemoryKey, total ? u"Total" : u"Free"));
+          (total ? mem.set_total : mem.set_free) = false;
+          break;
+        }
+        (total ? mem.total : mem.free) = p.number;
+        (total ? mem.set_total : mem.set_free) = true;
+        break;
+      }
+      default: {  // storage
+        Figures& f = StorageOf(storage, p.kind == Kind::card_total || p.kind == Kind::card_free
+                                            ? std::u16string_view(p.folder) : std::u16string_view());
+        const bool total = p.kind == Kind::storage_total || p.kind == Kind::card_total;
+        if (p.clear) {
+          f.clear = true;
+          f.set_total = f.set_free = false;
+          break;
+        }
+        f.clear = false;
+        (total ? f.total : f.free) = p.number;
+        (total ? f.set_total : f.set_free) = true;
+        break;
+      }
+    }
+  }
+
+  if (battery_clear) {
+    edits.push_back(Remove(RegRoot::local_machine, kEmulatorPowerKey, u"BatteryFlag"));
+    edits.push_back(Remove(RegRoot::local_machine, kEmulatorPowerKey, u"BatteryLifePercent"));
+  } else if (battery_set) {
+    // What was named is written; what it implies only where it differs.
+    if (flag_named || flag != start_flag)
+      edits.push_back({RegRoot::local_machine, std::u16string(kEmulatorPowerKey), u"BatteryFlag", RegistryEdit::dword, flag, {}});
+    if (percent_named || percent != start_percent)
+      edits.push_back({RegRoot::local_machine, std::u16string(kEmulatorPowerKey), u"BatteryLifePercent", RegistryEdit::dword, percent, {}});
+  }
+
+  if (mem.set_total || mem.set_free) {
+    if (mem.free > mem.total) {
+      why = "memory_free (" + std::to_string(mem.free) + ") is more than memory_total (" + std::to_string(mem.total) + ")";
+      return false;
+    }
+    if (mem.set_total)
+      edits.push_back({RegRoot::local_machine, std::u16string(kEmulatorMemoryKey), u"Total", RegistryEdit::string, 0, Decimal(mem.total)});
+    if (mem.set_free)
+      edits.push_back({RegRoot::local_machine, std::u16string(kEmulatorMemoryKey), u"Free", RegistryEdit::string, 0, Decimal(mem.free)});
+  }
+
+  for (const Figures& f : storage) {
+    const std::u16string name = f.folder.empty() ? std::u16string(u"\\") : f.folder;
+    if (f.clear) {
+      edits.push_back(Remove(RegRoot::local_machine, kEmulatorStorageKey, name));
+      continue;
+    }
+    if (!f.set_total && !f.set_free) continue;
+    if (!f.known && !(f.set_total && f.set_free)) {
+      why = FolderText(f.folder) + " has no figures to keep: give its total and free bytes together";
+      return false;
+    }
+    if (f.free > f.total) {
+      why = "the free bytes of " + FolderText(f.folder) + " (" + std::to_string(f.free) + ") are more than its total (" +
+            std::to_string(f.total) + ")";
+      return false;
+    }
+    edits.push_back({RegRoot::local_machine, std::u16string(kEmulatorStorageKey), name, RegistryEdit::string, 0,
+                     Decimal(f.total) + u" " + Decimal(f.free)});
+  }
+  return true;
+}
 
 }  // namespace
 
 DeviceValues ReadDeviceValues() {
   DeviceValues v;
-  const auto count = [](const Count& c) {
-    return ReadDword(RegRoot::current_user, c.key, c.value).value_or(0);
-  };
-  v.unread_sms = count(kSms);
-  v.unread_mms = count(kMms);
-  v.unread_emails = count(kEmails);
-  v.missed_calls = count(kMissed);
+  v.unread_sms = ReadDword(sk::kUnreadSms).value_or(0);
+  v.unread_mms = ReadDword(sk::kUnreadMms).value_or(0);
+  v.unread_emails = ReadDword(sk::kUnreadEmails).value_or(0);
+  v.missed_calls = ReadDword(sk::kMissedCalls).value_or(0);
   {
-    Key key(RegRoot::local_machine, kPhoneKey, false);
+    Key key(sk::kOperatorName.root, sk::kOperatorName.key);
     std::u16string name;
-    if (key.get() != nullptr && platform::RegGetString(key.get(), u"Current Operator Name", name))
+    if (key.get() != nullptr && platform::RegGetString(key.get(), sk::kOperatorName.name, name))
       v.operator_name = Utf16ToUtf8(name);
   }
-  if (auto bt = ReadDword(RegRoot::local_machine, kHardwareKey, u"Bluetooth")) v.bluetooth = *bt != 0 && *bt != 8;
-  if (auto wifi = ReadDword(RegRoot::local_machine, kHardwareKey, u"Wifi")) v.wifi = *wifi != 1 && *wifi != 5;
-  for (int i = 0; i < 3; ++i)
-    if (ReadDword(RegRoot::local_machine, std::u16string(kClockKey) + DecimalText(i), u"AlarmFlags").value_or(0) != 0)
-      v.alarm_set = true;
+  if (auto bt = ReadDword(sk::kBluetooth)) v.bluetooth = sk::BluetoothOn(*bt);
+  if (auto wifi = ReadDword(sk::kWifi)) v.wifi = sk::WifiOn(*wifi);
+  for (const sk::StateValue& flags : sk::kAlarmFlags)
+    if (ReadDword(flags).value_or(0) != 0) v.alarm_set = true;
   {
-    Key key(RegRoot::current_user, kAlarmsKey, false);
+    Key key(sk::kNextAlarm.root, sk::kNextAlarm.key);
     std::uint64_t ticks = 0;
-    v.has_next_alarm = key.get() != nullptr && platform::RegGetQword(key.get(), u"Next", ticks) &&
+    v.has_next_alarm = key.get() != nullptr && platform::RegGetQword(key.get(), sk::kNextAlarm.name, ticks) &&
                        platform::TicksToSystemTime(ticks, v.next_alarm);
   }
   platform::PowerStatus power;
   if (platform::GetPowerStatus(power)) {
-    v.no_battery = power.battery_flag == platform::kBatteryNoBattery;
-    v.charging = power.battery_flag != platform::kBatteryUnknown && (power.battery_flag & platform::kBatteryCharging);
-    v.battery_percent = power.battery_life_percent <= 100 ? power.battery_life_percent : 100;
+    v.has_battery_status = true;
+    v.battery_flag = power.battery_flag;
+    v.battery_percent = power.battery_life_percent;
   }
+  v.battery_overridden = Holds(linux_backend::kEmulatorPowerKey, u"BatteryFlag") ||
+                         Holds(linux_backend::kEmulatorPowerKey, u"BatteryLifePercent");
   platform::MemoryStatus memory;
   platform::GetMemoryStatus(memory);
   v.memory_total = memory.total;
   v.memory_free = memory.available;
+  v.memory_total_overridden = Holds(linux_backend::kEmulatorMemoryKey, u"Total");
+  v.memory_free_overridden = Holds(linux_backend::kEmulatorMemoryKey, u"Free");
   std::uint64_t free = 0, total = 0;
   if (platform::GetDiskFreeSpace(u"", free, total)) {
     v.storage_total = total;
     v.storage_free = free;
   }
+  v.storage_overridden = Holds(linux_backend::kEmulatorStorageKey, u"\\");
   return v;
 }
 
-bool WriteCounts(const DeviceValues& v, std::string& error) {
-  for (const auto& [c, n] : {std::pair{kSms, v.unread_sms}, std::pair{kMms, v.unread_mms},
-                             std::pair{kEmails, v.unread_emails}, std::pair{kMissed, v.missed_calls}})
-    if (!WriteDwords(RegRoot::current_user, c.key, {{c.value, n}}, error)) return false;
+bool ParseDeviceSetting(std::string_view text, DeviceSetting& out) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  out.name = std::string(text.substr(0, eq));
+  out.value = std::string(text.substr(eq + 1));
   return true;
 }
 
-bool WriteOperator(const DeviceValues& v, std::string& error) {
-  return WriteStrings(RegRoot::local_machine, kPhoneKey,
-                      {{u"Current Operator Name", Utf8ToUtf16(v.operator_name)}}, error);
+SettingsOutcome WriteDeviceSettings(const std::vector<DeviceSetting>& settings, std::string& error) {
+  std::vector<Parsed> parsed;
+  for (const DeviceSetting& s : settings) {
+    Parsed p;
+    if (!ParseOne(s, p, error)) return SettingsOutcome::bad_input;
+    parsed.push_back(std::move(p));
+  }
+  switch (linux_backend::EditRegistry(
+      [&](std::vector<RegistryEdit>& edits, std::string& why) { return Plan(parsed, edits, why); }, error)) {
+    case linux_backend::EditOutcome::written: return SettingsOutcome::written;
+    case linux_backend::EditOutcome::refused: return SettingsOutcome::bad_input;
+    case linux_backend::EditOutcome::failed: break;
+  }
+  return SettingsOutcome::failed;
 }
 
-bool WriteRadios(const DeviceValues& v, std::string& error) {
-  return WriteDwords(RegRoot::local_machine, kHardwareKey,
-                     {{u"Bluetooth", v.bluetooth ? kBluetoothOn : kBluetoothOff},
-                      {u"Wifi", v.wifi ? kWifiOn : kWifiOff}},
-                     error);
-}
-
-bool WriteAlarm(const DeviceValues& v, std::string& error) {
-  if (!WriteDwords(RegRoot::local_machine, std::u16string(kClockKey) + u"0",
-                   {{u"AlarmFlags", v.alarm_set ? 1u : 0u}}, error))
-    return false;
-  std::uint64_t ticks = 0;
-  if (!v.has_next_alarm || !platform::SystemTimeToTicks(v.next_alarm, ticks)) return true;
-  return WriteQword(RegRoot::current_user, kAlarmsKey, u"Next", ticks, error);
-}
-
-bool WriteBattery(const DeviceValues& v, std::string& error) {
-  std::uint32_t flag = 0;
-  if (v.no_battery)
-    flag = platform::kBatteryNoBattery;
-  else if (v.charging)
-    flag = platform::kBatteryCharging;
-  else if (v.battery_percent > 66)
-    flag = platform::kBatteryHigh;
-  else if (v.battery_percent < 5)
-    flag = platform::kBatteryCritical;
-  else if (v.battery_percent < 33)
-    flag = platform::kBatteryLow;
-  const std::uint32_t percent = v.no_battery ? 255u : static_cast<std::uint32_t>(v.battery_percent);
-  return WriteDwords(RegRoot::local_machine, std::u16string(kEmulatorKey) + u"Power",
-                     {{u"BatteryFlag", flag}, {u"BatteryLifePercent", percent}}, error);
-}
-
-bool WriteMemory(const DeviceValues& v, std::string& error) {
-  return WriteStrings(RegRoot::local_machine, std::u16string(kEmulatorKey) + u"Memory",
-                      {{u"Total", Decimal(v.memory_total)}, {u"Free", Decimal(v.memory_free)}}, error);
-}
-
-bool WriteStorage(const DeviceValues& v, std::string& error) {
-  return WriteStrings(RegRoot::local_machine, std::u16string(kEmulatorKey) + u"Storage",
-                      {{u"\\", Decimal(v.storage_total) + u" " + Decimal(v.storage_free)}}, error);
+std::string DeviceSettingHelp() {
+  std::string text;
+  for (const Name& n : kNames) {
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-18s %s\n", n.name, n.help);
+    text += line;
+  }
+  text +=
+      "An empty VALUE (NAME=) deletes the value; for the battery, memory and storage\n"
+      "overrides, NAME= or NAME=host returns to the host's own figure.\n";
+  return text;
 }
 
 std::string AlarmTimeText(const SystemTime& t) {
@@ -202,8 +543,9 @@ std::string AlarmTimeText(const SystemTime& t) {
 
 bool ParseAlarmTime(const std::string& text, SystemTime& out) {
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u%c", &y, &mo, &d, &h, &mi, &tail) != 5) return false;
+  char sep = 0, tail = 0;
+  if (std::sscanf(text.c_str(), "%4u-%2u-%2u%c%2u:%2u%c", &y, &mo, &d, &sep, &h, &mi, &tail) != 6) return false;
+  if (sep != ' ' && sep != 'T') return false;
   const SystemTime t = base::MakeSystemTime(y, mo, d, h, mi);
   if (!base::IsValidSystemTime(t)) return false;
   out = t;

@@ -9,16 +9,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "apps/desktop/render_pipeline.h"
 #include "base/text.h"
 #include "item/host/globals.h"
 #include "item/skin/helpers.h"
 #include "item/host/menu.h"
+#include "item/host/refresh.h"
+#include "item/host/start.h"
 #include "item/host/window_proc.h"
+#include "item/skin/model.h"
+#include "item/state/device_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
@@ -26,7 +33,10 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "platform/window.h"
+#include "run/findings.h"
 #include "run/panel.h"
+#include "run/placeholder.h"
+#include "run/start_skin.h"
 
 namespace {
 
@@ -43,6 +53,7 @@ struct Emulator {
   GFileMonitor* monitor = nullptr;
   std::u16string watched_skin;
   guint reload_source = 0;
+  ItemScreen item_screen;  // the checker reads the skin at this screen
 };
 
 Emulator g_emulator;
@@ -60,7 +71,10 @@ std::string SkinFolderOnHost(std::u16string_view name) {
 
 // Why the skin's file cannot be read; empty when it can.
 std::string SkinReadProblem(std::u16string_view name) {
-  const std::string file = SkinFolderOnHost(name) + "/skin.xml";
+  const std::string folder = SkinFolderOnHost(name);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return "there is no skin folder " + folder;
+  const std::string file = folder + "/skin.xml";
   gchar* bytes = nullptr;
   GError* error = nullptr;
   if (g_file_get_contents(file.c_str(), &bytes, nullptr, &error)) {
@@ -72,18 +86,51 @@ std::string SkinReadProblem(std::u16string_view name) {
   return why;
 }
 
+// The item keeps the model of the last load that could read its file; before
+// any, it has none.
+bool ItemShowsASkin() { return !g_skin.rows.empty(); }
+
 void ReportUnreadableSkin(std::u16string_view name, const std::string& why) {
-  ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" cannot be read (" + why + "); the previous skin stays");
+  ClearFindings();
+  ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" cannot be read (" + why + "); " +
+               (ItemShowsASkin() ? "the previous skin stays"
+                                 : "no skin is shown: hold the item's place for the skin menu"));
 }
 
-// The skin menu's command for a skin name; 0 when it has none.
-unsigned SkinCommand(std::u16string_view name) {
-  for (unsigned n = 0; n < kMaxSkinEntries; ++n) {
-    std::u16string text;
-    if (platform::MenuCommandText(g_host.skin_menu, kFirstSkinCommand + n, text) && EqualsNoCase(text, name))
-      return kFirstSkinCommand + n;
+// While the item has no skin to show, the screen says why in its place.
+void UpdatePlaceholder() {
+  if (ItemShowsASkin()) {
+    HidePlaceholder();
+    return;
   }
-  return 0;
+  const std::u16string& name = g_host.skin_name;
+  std::string why = SkinReadProblem(name);
+  why = why.empty() ? "the skin \"" + Utf16ToUtf8(name) + "\" has no rows"
+                    : "the skin \"" + Utf16ToUtf8(name) + "\" cannot be read: " + why;
+  ShowPlaceholder("No skin to show: " + why + ".\nHold here for the skin menu.");
+}
+
+// The checker's counts on the status line, its findings under it.
+void ReportSkinChecked(const std::string& what) {
+  std::vector<check::Diagnostic> found;
+  if (!CheckSkinOnScreen(SkinFolderOnHost(g_host.skin_name) + "/skin.xml", g_emulator.item_screen, found)) {
+    ClearFindings();
+    ReportStatus(what);
+    return;
+  }
+  ReportStatus(what + ": " + FindingCounts(found));
+  ShowFindings(found);
+}
+
+// The load a menu choice makes, without storing the choice: a skin given on
+// the command line, and a reload, leave the stored one alone.
+void ShowSkin(std::u16string_view name) {
+  g_host.skin_name = CutCopy(std::u16string(name), kPathCapacity);
+  LoadItemSkin();
+  SampleSystemState();
+  SampleDeviceFigures();
+  BuildSkinMenu();
+  RefreshItem(g_emulator.item, true);
 }
 
 gboolean OnReload(gpointer) {
@@ -96,21 +143,13 @@ gboolean OnReload(gpointer) {
   }
   const std::u16string name = g_host.skin_name;
   if (const std::string why = SkinReadProblem(name); !why.empty()) {
+    UpdatePlaceholder();
     ReportUnreadableSkin(name, why);
     return G_SOURCE_REMOVE;
   }
-  unsigned command = SkinCommand(name);
-  if (command == 0) {
-    BuildSkinMenu();
-    command = SkinCommand(name);
-  }
-  if (command == 0) {
-    ReportStatus("skin \"" + Utf16ToUtf8(name) + "\" changed but is not in the skin menu");
-    return G_SOURCE_REMOVE;
-  }
-  // As a choice from the menu: stored, loaded, sampled, repainted.
-  ItemWindowProc(g_emulator.item, WM_COMMAND, command, 0);
-  ReportStatus("reloaded skin \"" + Utf16ToUtf8(name) + "\"");
+  ShowSkin(name);
+  UpdatePlaceholder();
+  ReportSkinChecked("reloaded skin \"" + Utf16ToUtf8(name) + "\"");
   return G_SOURCE_REMOVE;
 }
 
@@ -146,10 +185,31 @@ void WatchCurrentSkin() {
 
 void ReportSkinInUse() {
   const std::u16string& name = g_host.skin_name;
+  UpdatePlaceholder();
   if (const std::string why = SkinReadProblem(name); !why.empty())
     ReportUnreadableSkin(name, why);
   else
-    ReportStatus("skin \"" + Utf16ToUtf8(name) + "\"");
+    ReportSkinChecked("skin \"" + Utf16ToUtf8(name) + "\"");
+}
+
+// A click on the Today screen gives it the keyboard back from the panel.
+void FocusScreen() { gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen)); }
+
+gboolean OnScreenPress(GtkWidget*, GdkEventButton*, gpointer) {
+  FocusScreen();
+  return FALSE;
+}
+
+// The screen in a box that sees the clicks beside the item (the screen
+// itself has no window of its own to take them).
+GtkWidget* ScreenTakingFocusOnClick() {
+  GtkWidget* box = gtk_event_box_new();
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+  gtk_container_add(GTK_CONTAINER(box), linux_backend::WindowWidget(g_emulator.screen));
+  g_signal_connect(box, "button-press-event", G_CALLBACK(OnScreenPress), nullptr);
+  gtk_widget_set_halign(box, GTK_ALIGN_START);
+  gtk_widget_set_valign(box, GTK_ALIGN_START);
+  return box;
 }
 
 // A launch that could not start would otherwise go unnoticed.
@@ -160,7 +220,12 @@ void ReportLaunchProblem() {
 // After the item handled a tap (a tap-and-hold delivers the release inside
 // the press), and so after any launch the tap started.
 void OnItemEventAfter(GtkWidget*, GdkEvent* e, gpointer) {
-  if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) ReportLaunchProblem();
+  if (e->type == GDK_BUTTON_PRESS) FocusScreen();
+  if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) {
+    ReportLaunchProblem();
+    // The menu may have chosen the same skin again, now readable.
+    if (PlaceholderShown()) UpdatePlaceholder();
+  }
 }
 
 gboolean OnWatchTick(gpointer) {
@@ -188,6 +253,32 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer) {
   return handled ? TRUE : FALSE;
 }
 
+// Loads the item; with a skin given, that skin rather than the stored one.
+WindowHandle LoadItem(const StartSkin& start) {
+  if (start.name.empty()) return linux_backend::LoadTodayItem(g_emulator.screen, InitializeCustomItem);
+  // The window's creation loads the stored skin, which would fire its state
+  // events; from an empty item folder it loads nothing.
+  const std::string item_folder = linux_backend::ItemFolder();
+  char blank[] = "/tmp/tessel2-run-XXXXXX";
+  const bool made = mkdtemp(blank) != nullptr;
+  if (made) linux_backend::SetItemFolder(blank);
+  WindowHandle item = linux_backend::LoadTodayItem(g_emulator.screen, InitializeCustomItem);
+  if (made) {
+    linux_backend::SetItemFolder(item_folder);
+    std::error_code ec;
+    std::filesystem::remove(blank, ec);
+  }
+  g_emulator.item = item;
+  if (item != nullptr) ShowSkin(Utf8ToUtf16(start.name));
+  return item;
+}
+
+// The private item folder goes however the run ends.
+struct StartSkinFolder {
+  StartSkin skin;
+  ~StartSkinFolder() { RemoveStartSkinFolder(skin); }
+};
+
 gboolean OnQuitSignal(gpointer) {
   gtk_main_quit();
   return G_SOURCE_CONTINUE;  // removed with the others after the main loop
@@ -213,6 +304,9 @@ int RunEmulator(const RunOptions& o) {
   std::string error;
   if (!ApplyItemOptions(o.item, screen, error)) return Fail(error);
   const int width = screen.width, height = screen.height;
+  g_emulator.item_screen = screen;
+  StartSkinFolder start;
+  if (!o.skin.empty() && !FindStartSkin(o.skin, start.skin, error)) return Fail(error);
 
   if (!StartGtk()) return Fail("cannot open the display (is DISPLAY set?)");
 
@@ -243,19 +337,20 @@ int RunEmulator(const RunOptions& o) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
   g_emulator.screen = linux_backend::CreateTodayScreen();
-  gtk_box_pack_start(GTK_BOX(box), linux_backend::WindowWidget(g_emulator.screen), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), ScreenTakingFocusOnClick(), FALSE, FALSE, 0);
   if (!o.no_panel) {
     gtk_box_pack_start(GTK_BOX(box), gtk_separator_new(GTK_ORIENTATION_VERTICAL), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), CreatePanel(), FALSE, FALSE, 0);
   }
 
-  g_emulator.item = linux_backend::LoadTodayItem(g_emulator.screen, InitializeCustomItem);
+  g_emulator.item = LoadItem(start.skin);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen));
   ReportStatus("registry " + linux_backend::RegistryFile() + ", items " + linux_backend::ItemFolder());
   if (g_emulator.item != nullptr) {
     if (GtkWidget* widget = linux_backend::WindowWidget(g_emulator.item))
       g_signal_connect(widget, "event-after", G_CALLBACK(OnItemEventAfter), nullptr);
+    AttachPlaceholder(window, g_emulator.item);
     WatchCurrentSkin();
     ReportSkinInUse();
   }

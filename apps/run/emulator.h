@@ -8,6 +8,7 @@
 
 struct RunOptions {
   ItemOptions item;       // folder, registry, clock, screen
+  std::string skin;       // shown instead of the stored choice; empty: the stored one
   std::string watermark;  // picture file
   bool no_panel = false;
 };

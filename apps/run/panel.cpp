@@ -1,18 +1,42 @@
-// The device-state panel: every change is written to the registry at once,
-// and the item samples it at its next refresh.
+// The device-state panel: it shows the registry file as it is, and a change
+// of one widget writes that one value, at once; the item samples it at its
+// next refresh.
 #include "run/panel.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <deque>
+#include <vector>
 
+#include "item/state/device_state.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
 #include "run/device_values.h"
+#include "run/findings.h"
 
 namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
+// Wide enough that a typed value out of a setting's range reaches the
+// writer, which refuses it with a message, instead of being cut silently.
+constexpr double kSpinLimit = 1e15;
+
+// The battery as a device reports it, and the host's own.
+struct BatteryChoice {
+  const char* label;
+  int flag;  // -1: the host's own battery
+};
+constexpr BatteryChoice kBatteryChoices[] = {
+    {"Host's own battery", -1},
+    {"High", 1},
+    {"Low", 2},
+    {"Critical", 4},
+    {"High, charging", 9},
+    {"Low, charging", 10},
+    {"Critical, charging", 12},
+    {"Charging, level unknown", 8},
+    {"No battery", 128},
+};
+constexpr int kBatteryChoiceCount = static_cast<int>(sizeof kBatteryChoices / sizeof kBatteryChoices[0]);
 
 struct Panel {
   GtkWidget* sms = nullptr;
@@ -25,172 +49,214 @@ struct Panel {
   GtkWidget* alarm_set = nullptr;
   GtkWidget* next_alarm = nullptr;
   GtkWidget* battery = nullptr;
-  GtkWidget* charging = nullptr;
-  GtkWidget* no_battery = nullptr;
+  GtkWidget* battery_state = nullptr;  // combo of kBatteryChoices, then "as in the file"
+  GtkWidget* battery_note = nullptr;
   GtkWidget* memory_total = nullptr;
   GtkWidget* memory_free = nullptr;
   GtkWidget* storage_total = nullptr;
   GtkWidget* storage_free = nullptr;
   GtkWidget* status = nullptr;
   bool showing = false;  // widgets are being filled, not edited
-  struct stat seen {};
-  bool seen_valid = false;
+  guint show_source = 0;
+  // Text entries edited by the user since they were last shown or written.
+  bool operator_edited = false;
+  bool alarm_edited = false;
 };
 
 Panel g_panel;
 
-// The registry file as last seen, to notice edits made by others.
-bool RegistryFileChanged() {
-  struct stat st {};
-  const bool present = stat(linux_backend::RegistryFile().c_str(), &st) == 0;
-  const bool changed = present != g_panel.seen_valid || st.st_ino != g_panel.seen.st_ino ||
-                       st.st_size != g_panel.seen.st_size ||
-                       st.st_mtim.tv_sec != g_panel.seen.st_mtim.tv_sec ||
-                       st.st_mtim.tv_nsec != g_panel.seen.st_mtim.tv_nsec;
-  g_panel.seen = st;
-  g_panel.seen_valid = present;
-  return changed;
+// The setting a widget writes ("sms", "memory_free" ...).
+const char* SettingOf(GtkWidget* w) { return static_cast<const char*>(g_object_get_data(G_OBJECT(w), "setting")); }
+
+// The one way the panel changes the file: the named values only.
+bool Write(std::vector<DeviceSetting> settings) {
+  std::string error;
+  const SettingsOutcome outcome = WriteDeviceSettings(settings, error);
+  std::string what;
+  for (const DeviceSetting& s : settings) what += (what.empty() ? "" : " ") + s.name + "=" + s.value;
+  if (outcome == SettingsOutcome::written) {
+    ReportStatus("wrote " + what);
+    return true;
+  }
+  ReportStatus(outcome == SettingsOutcome::bad_input ? "not written: " + error : error);
+  // The widget goes back to what the file holds.
+  ShowRegistryValues();
+  return false;
 }
 
-int SpinInt(GtkWidget* w) { return gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(w)); }
-bool Checked(GtkWidget* w) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)); }
-std::uint64_t Megabytes(GtkWidget* w) {
-  return static_cast<std::uint64_t>(gtk_spin_button_get_value(GTK_SPIN_BUTTON(w)) * kMegabyte);
-}
+std::string Whole(double v) { return std::to_string(static_cast<long long>(v)); }
 
-DeviceValues FromWidgets() {
-  DeviceValues v;
-  v.unread_sms = static_cast<std::uint32_t>(SpinInt(g_panel.sms));
-  v.unread_mms = static_cast<std::uint32_t>(SpinInt(g_panel.mms));
-  v.unread_emails = static_cast<std::uint32_t>(SpinInt(g_panel.emails));
-  v.missed_calls = static_cast<std::uint32_t>(SpinInt(g_panel.missed));
-  v.operator_name = gtk_entry_get_text(GTK_ENTRY(g_panel.operator_name));
-  v.bluetooth = Checked(g_panel.bluetooth);
-  v.wifi = Checked(g_panel.wifi);
-  v.alarm_set = Checked(g_panel.alarm_set);
-  v.has_next_alarm = ParseAlarmTime(gtk_entry_get_text(GTK_ENTRY(g_panel.next_alarm)), v.next_alarm);
-  v.battery_percent = SpinInt(g_panel.battery);
-  v.charging = Checked(g_panel.charging);
-  v.no_battery = Checked(g_panel.no_battery);
-  v.memory_total = Megabytes(g_panel.memory_total);
-  v.memory_free = Megabytes(g_panel.memory_free);
-  v.storage_total = Megabytes(g_panel.storage_total);
-  v.storage_free = Megabytes(g_panel.storage_free);
-  return v;
-}
+// A spin button or entry with the focus is the user's: a refresh leaves it.
+bool Busy(GtkWidget* w) { return gtk_widget_has_focus(w); }
 
 void Show(const DeviceValues& v) {
   g_panel.showing = true;
-  const auto spin = [](GtkWidget* w, double value) { gtk_spin_button_set_value(GTK_SPIN_BUTTON(w), value); };
+  const auto spin = [](GtkWidget* w, double value) {
+    if (!Busy(w)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(w), value);
+  };
   const auto check = [](GtkWidget* w, bool on) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), on); };
   spin(g_panel.sms, v.unread_sms);
   spin(g_panel.mms, v.unread_mms);
   spin(g_panel.emails, v.unread_emails);
   spin(g_panel.missed, v.missed_calls);
-  gtk_entry_set_text(GTK_ENTRY(g_panel.operator_name), v.operator_name.c_str());
+  if (!Busy(g_panel.operator_name)) {
+    gtk_entry_set_text(GTK_ENTRY(g_panel.operator_name), v.operator_name.c_str());
+    g_panel.operator_edited = false;
+  }
   check(g_panel.bluetooth, v.bluetooth);
   check(g_panel.wifi, v.wifi);
   check(g_panel.alarm_set, v.alarm_set);
-  gtk_entry_set_text(GTK_ENTRY(g_panel.next_alarm), v.has_next_alarm ? AlarmTimeText(v.next_alarm).c_str() : "");
-  spin(g_panel.battery, v.battery_percent);
-  check(g_panel.charging, v.charging);
-  check(g_panel.no_battery, v.no_battery);
-  spin(g_panel.memory_total, static_cast<double>(v.memory_total) / kMegabyte);
-  spin(g_panel.memory_free, static_cast<double>(v.memory_free) / kMegabyte);
-  spin(g_panel.storage_total, static_cast<double>(v.storage_total) / kMegabyte);
-  spin(g_panel.storage_free, static_cast<double>(v.storage_free) / kMegabyte);
+  if (!Busy(g_panel.next_alarm)) {
+    gtk_entry_set_text(GTK_ENTRY(g_panel.next_alarm), v.has_next_alarm ? AlarmTimeText(v.next_alarm).c_str() : "");
+    g_panel.alarm_edited = false;
+  }
+
+  // The level as reported; 255 and other values beyond 100 are shown as such.
+  spin(g_panel.battery, v.battery_percent <= 100 ? v.battery_percent : 0);
+  std::string note = v.has_battery_status ? "" : "host battery unreadable";
+  if (v.has_battery_status && v.battery_percent > 100)
+    note = v.battery_percent == 255 ? "level unknown (255)" : "level " + std::to_string(v.battery_percent);
+  if (!v.battery_overridden) note += note.empty() ? "the host's" : ", the host's";
+  gtk_label_set_text(GTK_LABEL(g_panel.battery_note), note.c_str());
+  GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(g_panel.battery_state);
+  // The last entry stands for a flag that no choice names.
+  gtk_combo_box_text_remove(combo, kBatteryChoiceCount);
+  int active = -1;
+  if (!v.battery_overridden) active = 0;
+  for (int i = 1; i < kBatteryChoiceCount && active < 0; ++i)
+    if (kBatteryChoices[i].flag == v.battery_flag) active = i;
+  if (active < 0) {
+    gtk_combo_box_text_append_text(combo, ("Flag " + std::to_string(v.battery_flag) + " (from the file)").c_str());
+    active = kBatteryChoiceCount;
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
+
+  // The memory and storage figures the item shows where it samples them.
+  std::uint64_t memory_total = v.memory_total, memory_free = v.memory_free;
+  if (g_device.need[kNeedMemory]) {
+    memory_total = g_device.memory_total;
+    memory_free = g_device.memory_free;
+  }
+  std::uint64_t storage_total = v.storage_total, storage_free = v.storage_free;
+  if (g_device.need[kNeedMainStorage]) {
+    storage_total = g_device.main_storage_total;
+    storage_free = g_device.main_storage_free;
+  }
+  spin(g_panel.memory_total, static_cast<double>(memory_total) / kMegabyte);
+  spin(g_panel.memory_free, static_cast<double>(memory_free) / kMegabyte);
+  spin(g_panel.storage_total, static_cast<double>(storage_total) / kMegabyte);
+  spin(g_panel.storage_free, static_cast<double>(storage_free) / kMegabyte);
   g_panel.showing = false;
 }
 
-// The groups of values that one widget's change writes.
-enum Group { kCounts, kOperator, kRadios, kAlarm, kBattery, kMemory, kStorage };
-
-bool WriteGroup(Group group, const DeviceValues& v, std::string& error) {
-  switch (group) {
-    case kCounts: return WriteCounts(v, error);
-    case kOperator: return WriteOperator(v, error);
-    case kRadios: return WriteRadios(v, error);
-    case kAlarm: return WriteAlarm(v, error);
-    case kBattery: return WriteBattery(v, error);
-    case kMemory: return WriteMemory(v, error);
-    case kStorage: return WriteStorage(v, error);
-  }
-  return false;
+gboolean OnShowLater(gpointer) {
+  g_panel.show_source = 0;
+  ShowRegistryValues();
+  return G_SOURCE_REMOVE;
 }
 
-const char* GroupName(Group group) {
-  switch (group) {
-    case kCounts: return "the message and call counts";
-    case kOperator: return "the operator name";
-    case kRadios: return "the radios";
-    case kAlarm: return "the alarm";
-    case kBattery: return "the battery";
-    case kMemory: return "the memory figures";
-    case kStorage: return "the storage figures";
-  }
-  return "";
+// The registry's change notification, which may come in the middle of a
+// sample: the widgets follow at the next turn of the main loop.
+void OnRegistryChanged() {
+  if (g_panel.sms != nullptr && g_panel.show_source == 0) g_panel.show_source = g_idle_add(OnShowLater, nullptr);
 }
 
-void Store(Group group) {
+void OnCountChanged(GtkSpinButton* spin, gpointer) {
   if (g_panel.showing) return;
-  std::string error;
-  if (WriteGroup(group, FromWidgets(), error))
-    ReportStatus(std::string("wrote ") + GroupName(group));
-  else
-    ReportStatus(error);
-  RegistryFileChanged();  // our own write is not an outside edit
+  Write({{SettingOf(GTK_WIDGET(spin)), Whole(gtk_spin_button_get_value(spin))}});
 }
 
-Group GroupOf(gpointer data) { return static_cast<Group>(GPOINTER_TO_INT(data)); }
-gpointer GroupData(Group group) { return GINT_TO_POINTER(static_cast<int>(group)); }
+void OnMegabytesChanged(GtkSpinButton* spin, gpointer) {
+  if (g_panel.showing) return;
+  const double mb = gtk_spin_button_get_value(spin);
+  Write({{SettingOf(GTK_WIDGET(spin)), mb < 0 ? Whole(mb) : std::to_string(static_cast<std::uint64_t>(mb * kMegabyte))}});
+}
 
-void OnSpinChanged(GtkSpinButton*, gpointer group) { Store(GroupOf(group)); }
-void OnToggled(GtkToggleButton*, gpointer group) { Store(GroupOf(group)); }
-void OnEntryActivate(GtkEntry*, gpointer group) { Store(GroupOf(group)); }
-gboolean OnEntryFocusOut(GtkWidget*, GdkEvent*, gpointer group) {
-  Store(GroupOf(group));
+void OnSwitchToggled(GtkToggleButton* button, gpointer) {
+  if (g_panel.showing) return;
+  Write({{SettingOf(GTK_WIDGET(button)), gtk_toggle_button_get_active(button) ? "1" : "0"}});
+}
+
+void OnBatteryChoice(GtkComboBox* combo, gpointer) {
+  if (g_panel.showing) return;
+  const int i = gtk_combo_box_get_active(combo);
+  if (i < 0 || i >= kBatteryChoiceCount) return;
+  if (kBatteryChoices[i].flag < 0) Write({{"battery", "host"}});
+  else Write({{"battery_flag", std::to_string(kBatteryChoices[i].flag)}});
+}
+
+void OnHostFigures(GtkButton*, gpointer group) {
+  if (GPOINTER_TO_INT(group) == 0) Write({{"memory_total", "host"}, {"memory_free", "host"}});
+  else Write({{"storage_total", "host"}});
+}
+
+void OnEdited(GtkEditable*, gpointer flag) {
+  if (!g_panel.showing) *static_cast<bool*>(flag) = true;
+}
+
+void StoreOperator() {
+  if (!g_panel.operator_edited) return;
+  g_panel.operator_edited = false;
+  Write({{"operator", gtk_entry_get_text(GTK_ENTRY(g_panel.operator_name))}});
+}
+void OnOperatorActivate(GtkEntry*, gpointer) { StoreOperator(); }
+gboolean OnOperatorFocusOut(GtkWidget*, GdkEvent*, gpointer) {
+  StoreOperator();
   return FALSE;
 }
 
-void OnAlarmEntry(GtkEntry* entry, gpointer) {
+void StoreAlarmTime() {
+  if (!g_panel.alarm_edited) return;
+  const std::string text = gtk_entry_get_text(GTK_ENTRY(g_panel.next_alarm));
   SystemTime t;
-  const std::string text = gtk_entry_get_text(entry);
   if (!text.empty() && !ParseAlarmTime(text, t)) {
     ReportStatus("next alarm: \"" + text + "\" is not YYYY-MM-DD HH:MM");
     return;
   }
-  Store(kAlarm);
+  g_panel.alarm_edited = false;
+  Write({{"alarm_time", text}});
 }
-gboolean OnAlarmFocusOut(GtkWidget* w, GdkEvent*, gpointer) {
-  OnAlarmEntry(GTK_ENTRY(w), nullptr);
+void OnAlarmActivate(GtkEntry*, gpointer) { StoreAlarmTime(); }
+gboolean OnAlarmFocusOut(GtkWidget*, GdkEvent*, gpointer) {
+  StoreAlarmTime();
   return FALSE;
 }
 
 // A set alarm without a time rings in an hour.
 void OnAlarmToggled(GtkToggleButton* button, gpointer) {
-  if (!g_panel.showing && gtk_toggle_button_get_active(button) &&
-      *gtk_entry_get_text(GTK_ENTRY(g_panel.next_alarm)) == '\0') {
+  if (g_panel.showing) return;
+  const bool on = gtk_toggle_button_get_active(button);
+  std::vector<DeviceSetting> settings{{"alarm", on ? "1" : "0"}};
+  if (on && *gtk_entry_get_text(GTK_ENTRY(g_panel.next_alarm)) == '\0') {
     SystemTime t = platform::LocalTime();
     std::uint64_t ticks = 0;
-    if (platform::SystemTimeToTicks(t, ticks) && platform::TicksToSystemTime(ticks + 36'000'000'000ull, t)) {
-      g_panel.showing = true;
-      gtk_entry_set_text(GTK_ENTRY(g_panel.next_alarm), AlarmTimeText(t).c_str());
-      g_panel.showing = false;
-    }
+    if (platform::SystemTimeToTicks(t, ticks) && platform::TicksToSystemTime(ticks + 36'000'000'000ull, t))
+      settings.push_back({"alarm_time", AlarmTimeText(t)});
   }
-  Store(kAlarm);
+  Write(settings);
 }
 
-GtkWidget* Spin(double max, double step, Group group) {
-  GtkWidget* w = gtk_spin_button_new_with_range(0, max, step);
+GtkWidget* Spin(const char* setting, GCallback changed) {
+  GtkWidget* w = gtk_spin_button_new_with_range(-kSpinLimit, kSpinLimit, 1);
   gtk_spin_button_set_digits(GTK_SPIN_BUTTON(w), 0);
-  g_signal_connect(w, "value-changed", G_CALLBACK(OnSpinChanged), GroupData(group));
+  gtk_entry_set_width_chars(GTK_ENTRY(w), 8);
+  g_object_set_data(G_OBJECT(w), "setting", const_cast<char*>(setting));
+  g_signal_connect(w, "value-changed", changed, nullptr);
+  return w;
+}
+GtkWidget* Count(const char* setting) { return Spin(setting, G_CALLBACK(OnCountChanged)); }
+GtkWidget* Megabytes(const char* setting) { return Spin(setting, G_CALLBACK(OnMegabytesChanged)); }
+
+GtkWidget* Check(const char* label, const char* setting) {
+  GtkWidget* w = gtk_check_button_new_with_label(label);
+  g_object_set_data(G_OBJECT(w), "setting", const_cast<char*>(setting));
+  g_signal_connect(w, "toggled", G_CALLBACK(OnSwitchToggled), nullptr);
   return w;
 }
 
-GtkWidget* Check(const char* label, Group group) {
-  GtkWidget* w = gtk_check_button_new_with_label(label);
-  g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), GroupData(group));
+GtkWidget* HostButton(int group) {
+  GtkWidget* w = gtk_button_new_with_label("Host's figures");
+  g_signal_connect(w, "clicked", G_CALLBACK(OnHostFigures), GINT_TO_POINTER(group));
   return w;
 }
 
@@ -235,19 +301,20 @@ GtkWidget* CreatePanel() {
   gtk_box_pack_start(GTK_BOX(columns), GTK_WIDGET(grid), FALSE, FALSE, 0);
   int row = 0;
   Heading(grid, row, "Messages and calls");
-  Line(grid, row, "Unread SMS", g_panel.sms = Spin(9999, 1, kCounts));
-  Line(grid, row, "Unread MMS", g_panel.mms = Spin(9999, 1, kCounts));
-  Line(grid, row, "Unread e-mail", g_panel.emails = Spin(9999, 1, kCounts));
-  Line(grid, row, "Missed calls", g_panel.missed = Spin(9999, 1, kCounts));
+  Line(grid, row, "Unread SMS", g_panel.sms = Count("sms"));
+  Line(grid, row, "Unread MMS", g_panel.mms = Count("mms"));
+  Line(grid, row, "Unread e-mail", g_panel.emails = Count("email"));
+  Line(grid, row, "Missed calls", g_panel.missed = Count("missed_calls"));
 
   Heading(grid, row, "Phone and radios");
   g_panel.operator_name = gtk_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(g_panel.operator_name), 12);
-  g_signal_connect(g_panel.operator_name, "activate", G_CALLBACK(OnEntryActivate), GroupData(kOperator));
-  g_signal_connect(g_panel.operator_name, "focus-out-event", G_CALLBACK(OnEntryFocusOut), GroupData(kOperator));
+  g_signal_connect(g_panel.operator_name, "changed", G_CALLBACK(OnEdited), &g_panel.operator_edited);
+  g_signal_connect(g_panel.operator_name, "activate", G_CALLBACK(OnOperatorActivate), nullptr);
+  g_signal_connect(g_panel.operator_name, "focus-out-event", G_CALLBACK(OnOperatorFocusOut), nullptr);
   Line(grid, row, "Operator", g_panel.operator_name);
-  Line(grid, row, nullptr, g_panel.bluetooth = Check("Bluetooth on", kRadios));
-  Line(grid, row, nullptr, g_panel.wifi = Check("Wi-Fi on", kRadios));
+  Line(grid, row, nullptr, g_panel.bluetooth = Check("Bluetooth on", "bluetooth"));
+  Line(grid, row, nullptr, g_panel.wifi = Check("Wi-Fi on", "wifi"));
 
   Heading(grid, row, "Alarm");
   g_panel.alarm_set = gtk_check_button_new_with_label("Alarm set");
@@ -256,7 +323,8 @@ GtkWidget* CreatePanel() {
   g_panel.next_alarm = gtk_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(g_panel.next_alarm), 16);
   gtk_entry_set_placeholder_text(GTK_ENTRY(g_panel.next_alarm), "YYYY-MM-DD HH:MM");
-  g_signal_connect(g_panel.next_alarm, "activate", G_CALLBACK(OnAlarmEntry), nullptr);
+  g_signal_connect(g_panel.next_alarm, "changed", G_CALLBACK(OnEdited), &g_panel.alarm_edited);
+  g_signal_connect(g_panel.next_alarm, "activate", G_CALLBACK(OnAlarmActivate), nullptr);
   g_signal_connect(g_panel.next_alarm, "focus-out-event", G_CALLBACK(OnAlarmFocusOut), nullptr);
   Line(grid, row, "Next alarm", g_panel.next_alarm);
 
@@ -264,31 +332,42 @@ GtkWidget* CreatePanel() {
   gtk_box_pack_start(GTK_BOX(columns), GTK_WIDGET(grid), FALSE, FALSE, 0);
   row = 0;
   Heading(grid, row, "Battery");
-  Line(grid, row, "Level %", g_panel.battery = Spin(100, 1, kBattery));
-  Line(grid, row, nullptr, g_panel.charging = Check("Charging", kBattery));
-  Line(grid, row, nullptr, g_panel.no_battery = Check("No battery", kBattery));
+  g_panel.battery_state = gtk_combo_box_text_new();
+  for (const BatteryChoice& c : kBatteryChoices)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(g_panel.battery_state), c.label);
+  g_signal_connect(g_panel.battery_state, "changed", G_CALLBACK(OnBatteryChoice), nullptr);
+  Line(grid, row, nullptr, g_panel.battery_state);
+  Line(grid, row, "Level %", g_panel.battery = Count("battery"));
+  g_panel.battery_note = gtk_label_new("");
+  gtk_widget_set_halign(g_panel.battery_note, GTK_ALIGN_START);
+  Line(grid, row, nullptr, g_panel.battery_note);
 
   Heading(grid, row, "Memory (MB)");
-  Line(grid, row, "Total", g_panel.memory_total = Spin(1 << 20, 1, kMemory));
-  Line(grid, row, "Free", g_panel.memory_free = Spin(1 << 20, 1, kMemory));
+  Line(grid, row, "Total", g_panel.memory_total = Megabytes("memory_total"));
+  Line(grid, row, "Free", g_panel.memory_free = Megabytes("memory_free"));
+  Line(grid, row, nullptr, HostButton(0));
   Heading(grid, row, "Main storage (MB)");
-  Line(grid, row, "Total", g_panel.storage_total = Spin(1 << 24, 1, kStorage));
-  Line(grid, row, "Free", g_panel.storage_free = Spin(1 << 24, 1, kStorage));
+  Line(grid, row, "Total", g_panel.storage_total = Megabytes("storage_total"));
+  Line(grid, row, "Free", g_panel.storage_free = Megabytes("storage_free"));
+  Line(grid, row, nullptr, HostButton(1));
 
   g_panel.status = gtk_label_new("");
   gtk_label_set_line_wrap(GTK_LABEL(g_panel.status), TRUE);
+  // Paths have no blanks to break at.
+  gtk_label_set_line_wrap_mode(GTK_LABEL(g_panel.status), PANGO_WRAP_WORD_CHAR);
   gtk_label_set_max_width_chars(GTK_LABEL(g_panel.status), 60);
   gtk_label_set_selectable(GTK_LABEL(g_panel.status), TRUE);
   gtk_label_set_xalign(GTK_LABEL(g_panel.status), 0);
   gtk_box_pack_start(GTK_BOX(panel), g_panel.status, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(panel), CreateFindingsView(), FALSE, FALSE, 0);
 
   Show(ReadDeviceValues());
-  RegistryFileChanged();
+  linux_backend::SetRegistryWatch(OnRegistryChanged);
   return panel;
 }
 
-void RefreshPanel() {
-  if (g_panel.sms == nullptr || !RegistryFileChanged()) return;
+void ShowRegistryValues() {
+  if (g_panel.sms == nullptr) return;
   Show(ReadDeviceValues());
   const auto problems = linux_backend::RegistryProblems();
   if (!problems.empty())
@@ -296,8 +375,32 @@ void RefreshPanel() {
                  problems.front().message);
 }
 
+void RefreshPanel() {
+  if (g_panel.sms == nullptr) return;
+  // A change of the file reaches the panel through the notification; the
+  // host's own figures change without one.
+  linux_backend::CheckRegistryFile();
+  if (g_panel.show_source == 0) Show(ReadDeviceValues());
+}
+
+namespace {
+
+// The last few reports, oldest first, so that a note that follows at once
+// (a new height, a write) does not hide the one the user must read.
+std::string RecentStatus(const std::string& text) {
+  constexpr std::size_t kLines = 4;
+  static std::deque<std::string> recent;
+  recent.push_back(text);
+  if (recent.size() > kLines) recent.pop_front();
+  std::string shown;
+  for (const std::string& line : recent) shown += (shown.empty() ? "" : "\n") + line;
+  return shown;
+}
+
+}  // namespace
+
 void ReportStatus(const std::string& text) {
-  if (g_panel.status != nullptr) gtk_label_set_text(GTK_LABEL(g_panel.status), text.c_str());
+  if (g_panel.status != nullptr) gtk_label_set_text(GTK_LABEL(g_panel.status), RecentStatus(text).c_str());
   std::printf("tessel2 run: %s\n", text.c_str());
   std::fflush(stdout);
 }

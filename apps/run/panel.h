@@ -8,7 +8,9 @@
 
 // The panel's widget; it shows the values the registry holds now.
 GtkWidget* CreatePanel();
-// Shows the values again when the registry file changed behind the panel.
+// Shows the values the registry file holds now.
+void ShowRegistryValues();
+// Once a second: the host's own figures, and a look at the registry file.
 void RefreshPanel();
 // A line for the user: on the panel's status line (when there is a panel)
 // and on standard output.

@@ -33,6 +33,27 @@ bool ReturnIdleRows() {
   return changed;
 }
 
+// Formats every time and date picture that the skin's texts show; true when
+// one of them now reads differently, so that a text with seconds ticks and
+// one without costs nothing more. The buffer is reused: an idle tick
+// allocates nothing.
+bool ShownClocksChanged(const SystemTime& now) {
+  static std::u16string text;
+  bool changed = false;
+  for (ShownClock& c : g_shown_clocks) {
+    if (c.clock == FieldClock::date)
+      platform::FormatDate(now, c.picture, text);
+    else
+      platform::FormatTime(now, c.picture, text);
+    CutText(text, kPathCapacity);
+    if (text != c.text) {
+      c.text = text;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 }  // namespace
 
 void RefreshItem(WindowHandle, bool force) {
@@ -41,7 +62,8 @@ void RefreshItem(WindowHandle, bool force) {
   // buffer lives from one refresh to the next: an idle refresh allocates
   // nothing.
   static std::u16string time_text;
-  platform::FormatTime(platform::LocalTime(), g_skin.settings.format_time, time_text);
+  const SystemTime now = platform::LocalTime();
+  platform::FormatTime(now, g_skin.settings.format_time, time_text);
   CutText(time_text, kPathCapacity);
   const bool time_changed = time_text != g_last_time_text;
   if (force || time_changed) BuildMonthGrid();
@@ -49,6 +71,7 @@ void RefreshItem(WindowHandle, bool force) {
   bool changed = false;
   if (SampleSystemState()) changed = true;
   if (SampleDeviceFigures()) changed = true;
+  if (ShownClocksChanged(now)) changed = true;
 
   if (force || time_changed) {
     g_last_time_text = time_text;

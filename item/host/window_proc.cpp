@@ -52,6 +52,9 @@ void OnDestroy(WindowHandle window) {
   // Nothing paints until a new window loads the skin again, and a library
   // unloaded after its window closed must leave no bitmaps behind.
   ReleaseSkinPictures();
+  // The options dialog may still show the About box: without an owner, as
+  // a box owned by a destroyed window is never shown.
+  if (g_host.item_window == window) g_host.item_window = nullptr;
 }
 
 // Background and rows go to one off-screen canvas, which reaches the window

@@ -13,6 +13,8 @@ int RowTop(int row) {
 }
 
 int RowAt(int y) {
+  // Above the window there is no row, as below the last one.
+  if (y < 0) return -1;
   int top = 0;
   for (std::size_t i = 0; i < g_skin.rows.size(); ++i) {
     top += g_skin.rows[i].height;

@@ -46,3 +46,19 @@ void WriteRegistryString(platform::RegRoot root, std::u16string_view subkey, std
   platform::RegSetString(key, CutCopy(name, kPathCapacity), CutCopy(text, kPathCapacity));
   platform::RegCloseKey(key);
 }
+
+std::u16string ResolveSkinFile(std::u16string_view skin_folder, std::u16string_view text) {
+  if (text.empty()) return {};
+  // A drive letter, or a path from the root: a full path, taken as written.
+  const bool full = text[0] == u'\\' || text[0] == u'/' || (text.size() > 1 && text[1] == u':');
+  if (full) return FileExists(text) ? std::u16string(text) : std::u16string();
+  std::u16string in_skin(skin_folder);
+  in_skin += text;
+  if (FileExists(in_skin)) return in_skin;
+  // The device has no current folder: it takes a relative name from its
+  // root. So does every backend, rather than look in whatever folder the
+  // host process runs in.
+  std::u16string from_root = u"\\";
+  from_root += text;
+  return FileExists(from_root) ? from_root : std::u16string();
+}

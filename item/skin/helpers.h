@@ -13,6 +13,12 @@ std::u16string ModuleFolder();
 std::u16string SkinFolder(std::u16string_view skin_name);
 // 1 when the path names a file that opens for reading.
 bool FileExists(std::u16string_view path);
+// The file an item or action names: a full path as written; a relative name
+// in the skin's folder (given with its trailing backslash), else from the
+// root folder, never from the process's current folder. Empty when there is
+// no such file (or the path would not fit).
+std::u16string ResolveSkinFile(std::u16string_view skin_folder, std::u16string_view text);
+
 // 0 when the key does not open (out untouched); 1 otherwise, with the value or
 // the empty text when the value cannot be read.
 bool ReadRegistryString(std::u16string& out, platform::RegRoot root, std::u16string_view subkey,

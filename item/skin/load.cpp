@@ -15,14 +15,6 @@ namespace {
 // Picture indices are kept in 16 bits wherever the model is handed on.
 constexpr std::size_t kMaxPictures = 32767;
 
-// The file an item names: as written when it exists, else inside the skin's
-// folder; empty when neither exists (or the path would not fit).
-std::u16string ResolveSkinFile(const std::u16string& skin_folder, const std::u16string& text) {
-  if (FileExists(text)) return text;
-  std::u16string in_skin = skin_folder + text;
-  return FileExists(in_skin) ? in_skin : std::u16string();
-}
-
 void EmptyModel() {
   for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
   g_skin.rows.clear();

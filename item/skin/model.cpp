@@ -1,33 +1,18 @@
 #include "item/skin/model.h"
 
 #include "base/text.h"
+#include "item/skin/vocabulary.h"
 
 Skin g_skin;
 
-namespace {
-
-constexpr const char16_t* kEventWords[kEventKindCount] = {
-    u"onclick",    u"ondblclick",   u"alarm_off",     u"alarm_on",
-    u"no_calls",   u"missed_calls", u"no_sms",        u"unread_sms",
-    u"no_mms",     u"unread_mms",   u"no_emails",     u"unread_emails",
-    u"bt_off",     u"bt_on",        u"wifi_off",      u"wifi_on"};
-
-constexpr const char16_t* kItemTypeWords[] = {u"text", u"link", u"image", u"calendar", u"meter"};
-
-}  // namespace
-
 const char16_t* EventKindWord(int kind) {
-  return kind >= 0 && kind < kEventKindCount ? kEventWords[kind] : u"";
+  return kind >= 0 && kind < kEventKindCount ? EventTypes()[kind].word.data() : u"";
 }
 
 int EventKindOfWord(std::u16string_view word) {
-  for (int k = 0; k < kEventKindCount; ++k)
-    if (EqualsNoCase(word, kEventWords[k])) return k;
+  for (const EventTypeInfo& e : EventTypes())
+    if (EqualsNoCase(word, e.word)) return e.kind;
   return -1;
-}
-
-const char16_t* ItemTypeWord(int type) {
-  return type >= 0 && type <= kItemMeter ? kItemTypeWords[type] : u"text";
 }
 
 SkinSettings DefaultSkinSettings() {

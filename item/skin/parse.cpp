@@ -9,47 +9,11 @@
 
 namespace {
 
-// Rows and pages are referred to by signed 16-bit indices and counts; a list
-// that grew past this would be referred to by wrapped, negative indices.
-constexpr std::size_t kMaxReferencedEntries = 32767;
-
 std::int16_t Low16(std::int32_t v) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)));
 }
 
 std::int16_t Number16(std::u16string_view value) { return Low16(ParseNumber(value)); }
-
-// The element names the pass acts on, found once per tag.
-enum TagKind { kTagOther, kTagMain, kTagEndMain, kTagRow, kTagEndRow, kTagPage, kTagEndPage,
-               kTagItem, kTagEvent, kTagEndEvent };
-
-TagKind KindOfTag(std::u16string_view name) {
-  static constexpr struct {
-    std::u16string_view name;
-    TagKind kind;
-  } kTags[] = {{u"main", kTagMain}, {u"/main", kTagEndMain}, {u"row", kTagRow},
-               {u"/row", kTagEndRow}, {u"page", kTagPage}, {u"/page", kTagEndPage},
-               {u"item", kTagItem}, {u"event", kTagEvent}, {u"/event", kTagEndEvent}};
-  for (const auto& t : kTags)
-    if (t.name.size() == name.size() && EqualsNoCase(name, t.name)) return t.kind;
-  return kTagOther;
-}
-
-// The attribute names the element pass reads, shortest first.
-enum AttributeName {
-  kId, kTop, kFont, kIcon, kLeft, kSize,
-  kType, kAlign, kColor, kStyle, kWeeks, kWidth,
-  kHeight, kValign, kBgcolor, kOnclick, kVisible, kSelcolor,
-  kPhoneOff, kMarginTop, kReturntime, kWeekStart, kColorOther, kColorToday,
-  kFormatDate, kFormatTime, kMarginLeft, kMarginRight, kColorWeekend, kMarginBottom,
-  kAttributeNameCount
-};
-constexpr std::u16string_view kAttributeNames[kAttributeNameCount] = {
-    u"id", u"top", u"font", u"icon", u"left", u"size",
-    u"type", u"align", u"color", u"style", u"weeks", u"width",
-    u"height", u"valign", u"bgcolor", u"onclick", u"visible", u"selcolor",
-    u"phone_off", u"margin-top", u"returntime", u"week_start", u"color_other", u"color_today",
-    u"format_date", u"format_time", u"margin-left", u"margin-right", u"color_weekend", u"margin-bottom"};
 
 // The attributes of the tag at hand, sorted once into the names above: each
 // lookup is then one index instead of a scan of the tag's attributes. As
@@ -63,14 +27,10 @@ struct Attributes {
     bool seen[kAttributeNameCount] = {};
     for (auto& v : values) v = {};
     for (const Attribute& a : list) {
-      for (int k = 0; k < kAttributeNameCount; ++k) {
-        if (kAttributeNames[k].size() > a.name.size()) break;
-        if (kAttributeNames[k].size() != a.name.size() || !EqualsNoCase(a.name, kAttributeNames[k]))
-          continue;
-        if (!seen[k]) values[k] = a.value;
-        seen[k] = true;
-        break;
-      }
+      const int k = AttributeNameOf(a.name);
+      if (k < 0) continue;
+      if (!seen[k]) values[k] = a.value;
+      seen[k] = true;
     }
   }
   std::u16string_view Get(AttributeName name) const { return values[name]; }
@@ -78,119 +38,117 @@ struct Attributes {
 
 // Ids: a negative value stands for none.
 std::int16_t IdOf(const Attributes& a) {
-  std::int16_t id = Number16(a.Get(kId));
+  std::int16_t id = Number16(a.Get(kAttrId));
   return id < 0 ? std::int16_t{-1} : id;
 }
 
 void ApplyStyle(FontStyle& font, std::u16string_view style) {
-  font.bold = ContainsNoCase(style, u"bold") ? 1 : 0;
-  font.italic = ContainsNoCase(style, u"italic") ? 1 : 0;
-  font.underline = ContainsNoCase(style, u"underline") ? 1 : 0;
-  font.cleartype = ContainsNoCase(style, u"cleartype") ? 1 : 0;
+  for (const StyleWord& w : StyleWords()) font.*w.flag = ContainsNoCase(style, w.word) ? 1 : 0;
 }
 
 // The font attributes that main and item share.
 void ApplyFontAttributes(FontStyle& font, const Attributes& a) {
-  if (auto v = a.Get(kFont); !v.empty()) font.face = CutCopy(v, kPathCapacity);
-  if (auto v = a.Get(kSize); !v.empty()) font.size = Number16(v);
-  if (auto v = a.Get(kColor); !v.empty()) font.color = ParseColor(v);
-  if (auto v = a.Get(kStyle); !v.empty()) ApplyStyle(font, v);
+  if (auto v = a.Get(kAttrFont); !v.empty()) font.face = CutCopy(v, kPathCapacity);
+  if (auto v = a.Get(kAttrSize); !v.empty()) font.size = Number16(v);
+  if (auto v = a.Get(kAttrColor); !v.empty()) font.color = ParseColor(v);
+  if (auto v = a.Get(kAttrStyle); !v.empty()) ApplyStyle(font, v);
 }
 
 void ApplyMain(const Attributes& a) {
   SkinSettings& s = g_skin.settings;
   ApplyFontAttributes(s.font, a);
-  if (auto v = a.Get(kFormatTime); !v.empty()) s.format_time = CutCopy(v, kShortCapacity);
-  if (auto v = a.Get(kFormatDate); !v.empty()) s.format_date = CutCopy(v, kShortCapacity);
-  if (auto v = a.Get(kPhoneOff); !v.empty()) s.phone_off = CutCopy(v, kPathCapacity);
+  if (auto v = a.Get(kAttrFormatTime); !v.empty()) s.format_time = CutCopy(v, kShortCapacity);
+  if (auto v = a.Get(kAttrFormatDate); !v.empty()) s.format_date = CutCopy(v, kShortCapacity);
+  if (auto v = a.Get(kAttrPhoneOff); !v.empty()) s.phone_off = CutCopy(v, kPathCapacity);
 }
 
-void AddEvent(std::int16_t id, std::int16_t kind, std::u16string_view action) {
-  SkinEvent& e = g_skin.events.emplace_back();
-  e.id = id;
-  e.kind = kind;
-  e.action = CutCopy(action, kPathCapacity);
-}
+// The pass's output besides the model: where each event came from, when a
+// record is kept.
+struct Recorder {
+  ParseRecord* record = nullptr;
+  std::int32_t step = -1;
 
-void AddRow(const Attributes& a, int dpi_y, const SystemTime& now) {
+  void AddEvent(std::int16_t id, std::int16_t kind, std::u16string_view action, EventOrigin origin) {
+    SkinEvent& e = g_skin.events.emplace_back();
+    e.id = id;
+    e.kind = kind;
+    e.action = CutCopy(action, kPathCapacity);
+    if (record != nullptr) record->events.push_back({step, origin});
+  }
+};
+
+void AddRow(Recorder& out, const Attributes& a, int dpi_y, const SystemTime& now) {
   Row& row = g_skin.rows.emplace_back();
   row.id = IdOf(a);
-  auto height = a.Get(kHeight);
+  auto height = a.Get(kAttrHeight);
   row.height = !height.empty() ? Number16(height) : Low16(LogicalToDevice(20, dpi_y));
-  if (auto v = a.Get(kOnclick); !v.empty()) AddEvent(row.id, kEventOnclick, v);
-  std::int32_t returntime = Number16(a.Get(kReturntime));
+  if (auto v = a.Get(kAttrOnclick); !v.empty())
+    out.AddEvent(row.id, kEventOnclick, v, EventOrigin::row_onclick);
+  std::int32_t returntime = Number16(a.Get(kAttrReturntime));
   row.returntime = returntime < 0 ? 0 : returntime;
   row.current_page = -1;  // set once all pages are known
   row.page_count = 0;
   row.last_touch = now;
 }
 
-void AddPage(const Attributes& a) {
+void AddPage(Recorder& out, const Attributes& a) {
   Page& page = g_skin.pages.emplace_back();
   page.id = IdOf(a);
   page.row = static_cast<std::int16_t>(g_skin.rows.size() - 1);
-  if (auto v = a.Get(kOnclick); !v.empty()) AddEvent(page.id, kEventOnclick, v);
+  if (auto v = a.Get(kAttrOnclick); !v.empty())
+    out.AddEvent(page.id, kEventOnclick, v, EventOrigin::page_onclick);
   ++g_skin.rows.back().page_count;
 }
 
-std::int16_t WordCode(std::u16string_view value, const char16_t* const* words, int count,
-                      std::int16_t otherwise) {
-  for (int i = 0; i < count; ++i)
-    if (EqualsNoCase(value, words[i])) return static_cast<std::int16_t>(i + 1);
-  return otherwise;
-}
-
-void AddItem(const Tag& tag, const Attributes& a) {
-  static constexpr const char16_t* kTypes[] = {u"link", u"image", u"calendar", u"meter"};
-  static constexpr const char16_t* kAligns[] = {u"center", u"right", u"none"};
-  static constexpr const char16_t* kValigns[] = {u"center", u"bottom", u"none"};
+void AddItem(Recorder& out, const Tag& tag, const Attributes& a) {
   Item& item = g_skin.items.emplace_back();
   item.id = IdOf(a);
-  item.type = WordCode(a.Get(kType), kTypes, 4, kItemText);
+  item.type = ItemTypeOfWord(a.Get(kAttrType));
   item.page = static_cast<std::int16_t>(g_skin.pages.size() - 1);
-  item.left = Number16(a.Get(kLeft));
-  item.top = Number16(a.Get(kTop));
-  item.width = Number16(a.Get(kWidth));
-  item.height = Number16(a.Get(kHeight));
-  item.margin_left = Number16(a.Get(kMarginLeft));
-  item.margin_top = Number16(a.Get(kMarginTop));
-  item.margin_right = Number16(a.Get(kMarginRight));
-  item.margin_bottom = Number16(a.Get(kMarginBottom));
+  item.left = Number16(a.Get(kAttrLeft));
+  item.top = Number16(a.Get(kAttrTop));
+  item.width = Number16(a.Get(kAttrWidth));
+  item.height = Number16(a.Get(kAttrHeight));
+  item.margin_left = Number16(a.Get(kAttrMarginLeft));
+  item.margin_top = Number16(a.Get(kAttrMarginTop));
+  item.margin_right = Number16(a.Get(kAttrMarginRight));
+  item.margin_bottom = Number16(a.Get(kAttrMarginBottom));
   if (!tag.self_closing) item.text = CutCopy(tag.content, kPathCapacity);
 
   CopyFontStyle(item.font, g_skin.settings.font);
   ApplyFontAttributes(item.font, a);
 
-  auto bgcolor = a.Get(kBgcolor);
+  auto bgcolor = a.Get(kAttrBgcolor);
   item.has_bgcolor = bgcolor.empty() ? 0 : 1;
   if (item.has_bgcolor) item.bgcolor = ParseColor(bgcolor);
-  auto selcolor = a.Get(kSelcolor);
+  auto selcolor = a.Get(kAttrSelcolor);
   item.has_selcolor = selcolor.empty() ? 0 : 1;
   if (item.has_selcolor) item.selcolor = ParseColor(selcolor);
 
-  item.align = WordCode(a.Get(kAlign), kAligns, 3, 0);
-  auto valign = a.Get(kValign);
+  item.align = AlignCodeOf(AlignWords(), a.Get(kAttrAlign));
+  auto valign = a.Get(kAttrValign);
   item.valign = valign.empty() && item.type == kItemMeter ? std::int16_t{3}
-                                                          : WordCode(valign, kValigns, 3, 0);
-  if (auto v = a.Get(kOnclick); !v.empty()) AddEvent(item.id, kEventOnclick, v);
-  item.visible = EqualsNoCase(a.Get(kVisible), u"0") ? 0 : 1;
+                                                          : AlignCodeOf(ValignWords(), valign);
+  if (auto v = a.Get(kAttrOnclick); !v.empty())
+    out.AddEvent(item.id, kEventOnclick, v, EventOrigin::item_onclick);
+  item.visible = EqualsNoCase(a.Get(kAttrVisible), kHiddenWord) ? 0 : 1;
 
   if (item.type == kItemCalendar) {
-    auto v = a.Get(kColorToday);
+    auto v = a.Get(kAttrColorToday);
     item.color_today = ParseColor(v.empty() ? u"#FF0000" : v);
-    v = a.Get(kColorWeekend);
+    v = a.Get(kAttrColorWeekend);
     item.color_weekend = ParseColor(v.empty() ? u"#9999FF" : v);
-    v = a.Get(kColorOther);
+    v = a.Get(kAttrColorOther);
     item.color_other = ParseColor(v.empty() ? u"#999999" : v);
-    v = a.Get(kWeekStart);
+    v = a.Get(kAttrWeekStart);
     item.week_start = v.empty() ? 1 : Number16(v);
-    v = a.Get(kWeeks);
+    v = a.Get(kAttrWeeks);
     item.weeks = v.empty() ? 6 : Number16(v);
   }
   if (item.type == kItemLink) {
     // The one keyword whose letter case counts.
-    item.large_icon = a.Get(kIcon) == u"small" ? 0 : 1;
-    AddEvent(item.id, kEventOnclick, item.text);
+    item.large_icon = a.Get(kAttrIcon) == kSmallIconWord ? 0 : 1;
+    out.AddEvent(item.id, kEventOnclick, item.text, EventOrigin::link_target);
   }
 }
 
@@ -205,58 +163,122 @@ int LogicalToDevice(int n, int dpi_y) {
 
 void CopyFontStyle(FontStyle& to, const FontStyle& from) { to = from; }
 
-void ParseSkinText(std::u16string_view skin_text, int dpi_y, const SystemTime& now) {
+void ParseSkinText(std::u16string_view skin_text, int dpi_y, const SystemTime& now,
+                   ParseRecord* record) {
   int main_count = 0;
-  bool in_row = false;
-  bool in_page = false;
-  bool in_event = false;
+  // The steps that opened the row, page and event that are open; -1 none.
+  // Counted whether or not a record is kept: the flags of the pass.
+  std::int32_t open_row = -1, open_page = -1, open_event = -1;
   std::int16_t event_kind = kEventNone;
+  Recorder out{record};
+  if (record != nullptr) {
+    record->steps.clear();
+    record->events.clear();
+  }
 
   Tag tag;
   Attributes a;  // reused from tag to tag
   for (std::size_t pos = 0; NextTag(skin_text, pos, tag); pos = tag.next) {
-    const TagKind kind = KindOfTag(TagName(tag.text));
+    ++out.step;
+    const TagKind kind = TagKindOf(TagName(tag.text));
+    ParseStep step;
+    if (record != nullptr) {
+      step.tag = tag;
+      step.kind = kind;
+      step.main_count = main_count;
+      step.open_row = open_row;
+      step.open_page = open_page;
+      step.open_event = open_event;
+      step.event_kind = event_kind;
+    }
+    // Written into the record at the end of the step, however it ends.
+    struct Keep {
+      ParseRecord* record;
+      ParseStep& step;
+      ~Keep() {
+        if (record != nullptr) record->steps.push_back(step);
+      }
+    } keep{record, step};
+
     const bool is_main = kind == kTagMain;
     if (is_main || main_count == 1) a.Scan(tag.text);
     if (is_main) {
       ApplyMain(a);
       ++main_count;
+      step.structure = step.events = StepResult::main_read;
       continue;
     }
     if (kind == kTagEndMain) {
       ++main_count;
+      step.structure = step.events = StepResult::main_counted;
       continue;
     }
-    if (main_count != 1) continue;
-
-    if (!in_row) {
-      if (kind == kTagRow && g_skin.rows.size() < kMaxReferencedEntries) {
-        AddRow(a, dpi_y, now);
-        in_row = true;
-      }
-    } else if (kind == kTagEndRow) {
-      in_row = false;
-    } else if (!in_page) {
-      if (kind == kTagPage && g_skin.pages.size() < kMaxReferencedEntries) {
-        AddPage(a);
-        in_page = true;
-      }
-    } else if (kind == kTagEndPage) {
-      in_page = false;
-    } else if (kind == kTagItem) {
-      AddItem(tag, a);
+    if (main_count != 1) {
+      step.structure = step.events = StepResult::outside_main;
+      continue;
     }
 
-    if (!in_event) {
+    // Rows, pages and items.
+    if (open_row < 0) {
+      if (kind == kTagRow) {
+        if (g_skin.rows.size() < kMaxRowsAndPages) {
+          step.row = static_cast<std::int32_t>(g_skin.rows.size());
+          AddRow(out, a, dpi_y, now);
+          open_row = out.step;
+          step.structure = StepResult::made;
+        } else {
+          step.structure = StepResult::too_many;
+        }
+      } else if (kind == kTagPage || kind == kTagItem || kind == kTagEndRow || kind == kTagEndPage) {
+        step.structure = StepResult::no_row;
+      }
+    } else if (kind == kTagEndRow) {
+      open_row = -1;  // an open page stays open
+      step.structure = StepResult::closed;
+    } else if (open_page < 0) {
+      if (kind == kTagPage) {
+        if (g_skin.pages.size() < kMaxRowsAndPages) {
+          step.page = static_cast<std::int32_t>(g_skin.pages.size());
+          AddPage(out, a);
+          open_page = out.step;
+          step.structure = StepResult::made;
+        } else {
+          step.structure = StepResult::too_many;
+        }
+      } else if (kind == kTagItem || kind == kTagEndPage) {
+        step.structure = StepResult::no_page;
+      } else if (kind == kTagRow) {
+        step.structure = StepResult::already_open;
+      }
+    } else if (kind == kTagEndPage) {
+      open_page = -1;
+      step.structure = StepResult::closed;
+    } else if (kind == kTagItem) {
+      step.item = static_cast<std::int32_t>(g_skin.items.size());
+      AddItem(out, tag, a);
+      step.structure = StepResult::made;
+    } else if (kind == kTagRow || kind == kTagPage) {
+      step.structure = StepResult::already_open;
+    }
+
+    // Events, for the same tag.
+    if (open_event < 0) {
       if (kind == kTagEvent) {
-        int event = EventKindOfWord(a.Get(kType));
+        int event = EventKindOfWord(a.Get(kAttrType));
         if (event >= 0) event_kind = static_cast<std::int16_t>(event);
-        in_event = true;
+        open_event = out.step;
+        step.events = StepResult::made;
+      } else if (kind == kTagEndEvent) {
+        step.events = StepResult::no_event;
       }
     } else if (kind == kTagEndEvent) {
-      in_event = false;
+      open_event = -1;
+      step.events = StepResult::closed;
     } else if (kind == kTagItem) {
-      AddEvent(IdOf(a), event_kind, tag.content);
+      out.AddEvent(IdOf(a), event_kind, tag.content, EventOrigin::event_entry);
+      step.events = StepResult::made;
+    } else if (kind == kTagEvent) {
+      step.events = StepResult::already_open;
     }
   }
 

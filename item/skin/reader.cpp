@@ -8,7 +8,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // Drops every line feed and a carriage return right before one, in place.
 void JoinLines(std::u16string& s) {
-  std::size_t w = 0;
+  std::size_t w = 0;  // write position; r reads ahead of it
   const std::size_t n = s.size();
   for (std::size_t r = 0; r < n; ++r) {
     char16_t c = s[r];
@@ -75,7 +75,7 @@ unsigned HexComponent(std::u16string_view s) {
 std::u16string JoinedFromUtf8(std::string_view bytes) {
   // Never more UTF-16 units than UTF-8 bytes.
   std::u16string text(bytes.size(), u'\0');
-  std::size_t w = 0;
+  std::size_t w = 0;  // write position in text; r reads bytes
   const std::size_t n = bytes.size();
   for (std::size_t r = 0; r < n;) {
     const auto c = static_cast<unsigned char>(bytes[r]);
@@ -123,6 +123,9 @@ bool NextTag(std::u16string_view s, std::size_t pos, Tag& tag) {
   const std::size_t n = s.size();
   const std::size_t npos = std::u16string_view::npos;
   if (pos == kNoMoreTags) return false;
+  // lt: the tag's "<"; gt: the first ">" after it, which ends the tag even
+  // inside a quoted value or a comment; nl: the next "<", which ends the
+  // content.
   const std::size_t lt = Find(s, u'<', pos);
   if (lt == npos) return false;
 
@@ -141,7 +144,7 @@ bool NextTag(std::u16string_view s, std::size_t pos, Tag& tag) {
       // The last tag reaches to the end of the text; a "/>" anywhere before
       // that end makes it self-closing.
       gt = n - 1;
-      std::size_t sc = s.find(u"/>", lt);
+      std::size_t sc = s.find(u"/>", lt);  // the first "/>" from the tag on
       self_closing = sc != npos && sc < gt;
     }
   }
@@ -168,22 +171,31 @@ namespace {
 // to where the scan resumes.
 bool NextAttribute(std::u16string_view t, std::size_t& p, Attribute& attribute) {
   const std::size_t n = t.size();
+  // b: the first blank at or after p. Only a blank starts an attribute, so
+  // whatever is glued to the previous value (or to the tag name) is skipped.
   std::size_t b = p;
   while (b < n && !IsBlank(t[b])) ++b;
   if (b >= n) return false;
+  // s: the start of the name, after the run of blanks.
   std::size_t s = b;
   while (s < n && IsBlank(t[s])) ++s;
   if (s >= n) return false;
+  // e: the end of the name, at "=" or a blank.
   std::size_t e = s;
   while (e < n && t[e] != u'=' && !IsBlank(t[e])) ++e;
   if (e >= n) return false;
+  // q: the "=" that the name takes, however far on: a word between the two
+  // is passed over, and the name takes the value meant for that word.
   std::size_t q = e;
   while (q < n && t[q] != u'=') ++q;
   if (q >= n) return false;
+  // v: the value's first character, after blanks.
   std::size_t v = q + 1;
   while (v < n && IsBlank(t[v])) ++v;
   if (v >= n) return false;
 
+  // [begin, end) is the value; k is where it stops (a closing quote or a
+  // blank), and the scan resumes just past a quote or at the blank.
   std::size_t begin, end;
   if (t[v] == u'"') {
     begin = v + 1;
@@ -233,6 +245,9 @@ std::int32_t ParseNumber(std::u16string_view value) { return ToLong(value); }
 ColorRef ParseColor(std::u16string_view t) {
   const std::size_t n = t.size();
   if (n < 2 || t[0] != u'#') return 0;
+  // Where the red, green and blue digits start, and how many each has: in
+  // "#AARRGGBB" the first pair is skipped; in "#RGB" and "#RGBA" each digit
+  // is one whole component (0x0F, not 0xFF).
   std::size_t r, g, b, width;
   switch (n) {
     case 9: r = 3, g = 5, b = 7, width = 2; break;

@@ -35,14 +35,6 @@ void LaunchTarget(std::u16string_view text) {
   if (text.empty()) return;
   // The whole text is one file name: it is never split into a program and
   // its arguments, nor handed to a command interpreter.
-  std::u16string file;
-  if (FileExists(text)) {
-    file = text;
-  } else {
-    std::u16string in_skin = g_skin.folder;
-    in_skin += text;
-    if (!FileExists(in_skin)) return;  // also when the path would not fit
-    file = std::move(in_skin);
-  }
-  platform::OpenWithDefaultApp(file);
+  const std::u16string file = ResolveSkinFile(g_skin.folder, text);
+  if (!file.empty()) platform::OpenWithDefaultApp(file);
 }

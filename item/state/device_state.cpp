@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "item/skin/model.h"
 #include "item/state/actions.h"
+#include "item/state/state_keys.h"
 #include "platform/clock.h"
 #include "platform/figures.h"
 #include "platform/registry.h"
@@ -12,8 +13,6 @@ DeviceState g_device;
 
 namespace {
 
-using platform::RegRoot;
-
 constexpr const char* kNeedNames[kNeedCount] = {
     "operator",  "alarm",   "missed_calls", "unread_sms", "unread_mms",   "unread_emails",
     "bluetooth", "wifi",    "battery",      "memory",     "main_storage", "storage_card"};
@@ -21,26 +20,20 @@ constexpr const char* kNeedNames[kNeedCount] = {
 // The operator name is read into a buffer of 260 bytes: 129 characters and the terminator.
 constexpr std::size_t kOperatorNameChars = 129;
 
-// Opens, reads and closes; `fallback` when the key or value is missing.
-std::uint32_t ReadNumber(RegRoot root, std::u16string_view key, std::u16string_view name,
-                         std::uint32_t fallback = 0) {
-  platform::RegistryKey* k = platform::RegOpenKey(root, key);
-  if (k == nullptr) return fallback;
-  std::uint32_t v = fallback;
-  if (!platform::RegGetDword(k, name, v)) v = fallback;
+// Opens, reads and closes; 0 when the key or value is missing.
+std::uint32_t ReadNumber(const state_keys::StateValue& value) {
+  platform::RegistryKey* k = platform::RegOpenKey(value.root, value.key);
+  if (k == nullptr) return 0;
+  std::uint32_t v = 0;
+  if (!platform::RegGetDword(k, value.name, v)) v = 0;
   platform::RegCloseKey(k);
   return v;
 }
 
-// The keys of the three clock alarms, 0 to 2.
-constexpr std::u16string_view kAlarmKeys[] = {u"Software\\Microsoft\\Clock\\0",
-                                              u"Software\\Microsoft\\Clock\\1",
-                                              u"Software\\Microsoft\\Clock\\2"};
-
 bool ReadAlarmSet() {
   bool on = false;
-  for (std::u16string_view key : kAlarmKeys)
-    if (ReadNumber(RegRoot::local_machine, key, u"AlarmFlags") != 0) on = true;
+  for (const state_keys::StateValue& flags : state_keys::kAlarmFlags)
+    if (ReadNumber(flags) != 0) on = true;
   return on;
 }
 
@@ -51,11 +44,11 @@ bool ReadAlarmSet() {
 // empty when "Next" cannot be read, and then the kept alarm time stays.
 void ReadNextAlarmText(std::u16string& text) {
   text.clear();
-  platform::RegistryKey* k =
-      platform::RegOpenKey(RegRoot::current_user, u"System\\State\\Shell\\Alarms");
+  const state_keys::StateValue& next = state_keys::kNextAlarm;
+  platform::RegistryKey* k = platform::RegOpenKey(next.root, next.key);
   if (k == nullptr) return;
   std::uint64_t ticks = 0;
-  const bool read = platform::RegGetQword(k, u"Next", ticks);
+  const bool read = platform::RegGetQword(k, next.name, ticks);
   platform::RegCloseKey(k);
   if (!read) return;
   // The alarm changes seldom: the same time in the same picture is not
@@ -81,30 +74,28 @@ void ReadNextAlarmText(std::u16string& text) {
 
 void ReadOperatorName(std::u16string& name) {
   name.clear();
-  platform::RegistryKey* k = platform::RegOpenKey(RegRoot::local_machine, u"System\\State\\Phone");
+  const state_keys::StateValue& op = state_keys::kOperatorName;
+  platform::RegistryKey* k = platform::RegOpenKey(op.root, op.key);
   if (k == nullptr) return;
-  if (!platform::RegGetString(k, u"Current Operator Name", name, kOperatorNameChars)) name.clear();
+  if (!platform::RegGetString(k, op.name, name, kOperatorNameChars)) name.clear();
   platform::RegCloseKey(k);
 }
 
 struct CountSource {
   int need;
-  std::u16string_view key;
-  std::u16string_view name;
+  const state_keys::StateValue& value;
   std::int32_t DeviceState::*count;
   EventKind zero_kind;
   EventKind nonzero_kind;
 };
 
 constexpr CountSource kCounts[] = {
-    {kNeedMissedCalls, u"System\\State\\Phone", u"Missed Call Count", &DeviceState::missed_calls,
-     kEventNoCalls, kEventMissedCalls},
-    {kNeedUnreadSms, u"System\\State\\Messages\\sms\\Unread", u"Count", &DeviceState::unread_sms,
-     kEventNoSms, kEventUnreadSms},
-    {kNeedUnreadMms, u"System\\State\\Messages\\mms\\Unread", u"Count", &DeviceState::unread_mms,
-     kEventNoMms, kEventUnreadMms},
-    {kNeedUnreadEmails, u"System\\State\\Messages\\TotalEmail\\Unread", u"Count",
-     &DeviceState::unread_emails, kEventNoEmails, kEventUnreadEmails},
+    {kNeedMissedCalls, state_keys::kMissedCalls, &DeviceState::missed_calls, kEventNoCalls,
+     kEventMissedCalls},
+    {kNeedUnreadSms, state_keys::kUnreadSms, &DeviceState::unread_sms, kEventNoSms, kEventUnreadSms},
+    {kNeedUnreadMms, state_keys::kUnreadMms, &DeviceState::unread_mms, kEventNoMms, kEventUnreadMms},
+    {kNeedUnreadEmails, state_keys::kUnreadEmails, &DeviceState::unread_emails, kEventNoEmails,
+     kEventUnreadEmails},
 };
 
 // Stores a flag that went on or off and marks the matching kind.
@@ -169,7 +160,7 @@ bool SampleSystemState() {
 
   for (const CountSource& c : kCounts) {
     if (!d.need[c.need]) continue;
-    const auto now = static_cast<std::int32_t>(ReadNumber(RegRoot::current_user, c.key, c.name));
+    const auto now = static_cast<std::int32_t>(ReadNumber(c.value));
     std::int32_t& kept = d.*c.count;
     if (now == kept) continue;
     fired[now == 0 ? c.zero_kind : c.nonzero_kind] = true;
@@ -180,10 +171,10 @@ bool SampleSystemState() {
   if (d.need[kNeedBluetooth] || d.need[kNeedWifi]) {
     bool bt = false;
     bool wifi = false;
-    if (platform::RegistryKey* k = platform::RegOpenKey(RegRoot::local_machine, u"System\\State\\Hardware")) {
+    if (platform::RegistryKey* k = platform::RegOpenKey(state_keys::kBluetooth.root, state_keys::kHardwareKey)) {
       std::uint32_t v = 0;
-      if (platform::RegGetDword(k, u"Bluetooth", v)) bt = v != 0 && v != 8;
-      if (platform::RegGetDword(k, u"Wifi", v)) wifi = v != 1 && v != 5;
+      if (platform::RegGetDword(k, state_keys::kBluetooth.name, v)) bt = state_keys::BluetoothOn(v);
+      if (platform::RegGetDword(k, state_keys::kWifi.name, v)) wifi = state_keys::WifiOn(v);
       platform::RegCloseKey(k);
     }
     if (StoreFlag(d.bluetooth_on, bt, kEventBtOn, kEventBtOff, fired)) changed = true;

@@ -21,8 +21,11 @@ std::u16string DefaultCardPath() {
 
 }  // namespace
 
+std::vector<ShownClock> g_shown_clocks;
+
 void ScanFieldNeeds() {
   ScanSkinNeeds(g_skin, g_device);
+  g_shown_clocks = ShownClockPictures(g_skin, g_device);
   if (g_device.storage_cards.empty()) g_device.storage_cards.push_back({DefaultCardPath(), 0, 0});
 }
 

@@ -2,6 +2,13 @@
 // clock, the locale's pictures and the registry.
 #pragma once
 
+#include <vector>
+
+#include "item/state/fields.h"
+
+// The time and date pictures of the loaded skin's texts, set by the scan.
+extern std::vector<ShownClock> g_shown_clocks;
+
 // Sets the need flags, fills the storage-card list and resets display texts.
 void ScanFieldNeeds();
 // Rebuilds every text and meter item's display_text from its template.

@@ -261,3 +261,15 @@ std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& sett
   CutText(out, kPathCapacity);
   return out;
 }
+
+std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
+  FieldSources sources;
+  for (const Item& item : skin.items)
+    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
+      CollectFieldSources(item.text, skin.settings, device, sources);
+  std::vector<ShownClock> out;
+  for (const FormattedField& f : sources.formatted)
+    if (f.clock != FieldClock::alarm) out.push_back(ShownClock{f.clock, f.picture, {}});
+  return out;
+}
+

@@ -62,3 +62,16 @@ void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
 // The finished display text of one template, cut to fit display_text.
 std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
                               const DeviceState& device, const FieldSources& sources);
+
+// A time or date picture that the skin's texts show, with its text as last
+// formatted. The refresh formats each every second: a picture shows its
+// finest unit, so its text changes exactly when the shown time does.
+struct ShownClock {
+  FieldClock clock = FieldClock::time;
+  std::u16string picture;
+  std::u16string text;
+};
+// Every time and date picture of the skin's text and meter items, once
+// each (the alarm's follows the device state, not the clock).
+std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device);
+

@@ -21,9 +21,6 @@
 namespace {
 
 constexpr ColorRef kInvalidColor = 0xFFFFFFFF;
-// JPEG decoding moves the key colour a little; this much per channel still
-// counts as the key.
-constexpr int kLossyKeyTolerance = 24;
 
 void SetColor(cairo_t* cr, ColorRef c) {
   cairo_set_source_rgb(cr, ColorRed(c) / 255.0, ColorGreen(c) / 255.0, ColorBlue(c) / 255.0);
@@ -62,15 +59,10 @@ ColorRef SurfacePixel(cairo_surface_t* surface, int x, int y) {
   return PixelColor(p);
 }
 
-bool MatchesKey(ColorRef c, ColorRef key, bool lossy) {
-  if (!lossy) return c == key;
-  return std::abs(static_cast<int>(ColorRed(c)) - static_cast<int>(ColorRed(key))) <= kLossyKeyTolerance &&
-         std::abs(static_cast<int>(ColorGreen(c)) - static_cast<int>(ColorGreen(key))) <= kLossyKeyTolerance &&
-         std::abs(static_cast<int>(ColorBlue(c)) - static_cast<int>(ColorBlue(key))) <= kLossyKeyTolerance;
-}
-
-// The picture with every pixel of the key colour made transparent; kept with
-// the bitmap, so only the first draw with a key pays for it.
+// The picture with every pixel of exactly the key colour made transparent
+// and every other one opaque, as the device's transparent copy leaves
+// pixels out and never blends; kept with the bitmap, so only the first draw
+// with a key pays for it.
 cairo_surface_t* KeyedSurface(PlatformBitmap& bitmap, ColorRef key) {
   if (bitmap.keyed && bitmap.keyed_color == key) return bitmap.keyed;
   if (bitmap.keyed) cairo_surface_destroy(bitmap.keyed);
@@ -85,15 +77,14 @@ cairo_surface_t* KeyedSurface(PlatformBitmap& bitmap, ColorRef key) {
   cairo_surface_flush(src);
   const unsigned char* from = cairo_image_surface_get_data(src);
   const int from_stride = cairo_image_surface_get_stride(src);
-  const bool has_alpha = cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32;
   unsigned char* to = cairo_image_surface_get_data(out);
   const int to_stride = cairo_image_surface_get_stride(out);
   for (int y = 0; y < h; ++y) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(from + y * from_stride);
     auto* px = reinterpret_cast<std::uint32_t*>(to + y * to_stride);
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t p = has_alpha ? in[x] : (in[x] | 0xFF000000u);
-      px[x] = (p >> 24) != 0 && MatchesKey(PixelColor(p), key, bitmap.lossy) ? 0 : p;
+      const std::uint32_t p = in[x] | 0xFF000000u;
+      px[x] = PixelColor(p) == key ? 0 : p;
     }
   }
   cairo_surface_mark_dirty(out);
@@ -102,31 +93,57 @@ cairo_surface_t* KeyedSurface(PlatformBitmap& bitmap, ColorRef key) {
   return out;
 }
 
-// Lines of a text: a line feed, a carriage return or the pair of them ends a
-// line; single-line text drops the breaks.
-std::vector<std::u16string_view> SplitLines(std::u16string_view text, bool single_line,
-                                            std::u16string& joined) {
-  std::vector<std::u16string_view> lines;
-  if (single_line) {
-    if (text.find_first_of(u"\r\n") == std::u16string_view::npos) {
-      lines.push_back(text);
-    } else {
-      joined.clear();
-      for (char16_t c : text)
-        if (c != u'\r' && c != u'\n') joined.push_back(c);
-      lines.push_back(joined);
+// Pixels of the canvas that text may touch: the canvas, and the text's
+// rectangle too when it is clipped.
+struct TextClip {
+  int left, top, right, bottom;
+};
+
+// Writes `color` over a glyph's pixels at (x, y), its pen on the baseline:
+// aliased coverage replaces, subpixel coverage mixes each channel apart.
+void PaintGlyph(PlatformCanvas& canvas, const TextClip& clip, const linux_backend::Glyph& g, int x, int y,
+                ColorRef color, bool subpixel) {
+  const int left = x + g.left, top = y - g.top;
+  const int x0 = std::max(left, clip.left), x1 = std::min(left + g.width, clip.right);
+  const int y0 = std::max(top, clip.top), y1 = std::min(top + g.rows, clip.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  unsigned char* data = cairo_image_surface_get_data(canvas.surface);
+  const int stride = cairo_image_surface_get_stride(canvas.surface);
+  const unsigned src[3] = {ColorRed(color), ColorGreen(color), ColorBlue(color)};
+  for (int py = y0; py < y1; ++py) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
+    const std::size_t line = static_cast<std::size_t>(py - top) * g.width;
+    for (int px = x0; px < x1; ++px) {
+      const std::size_t at = line + (px - left);
+      if (!subpixel) {
+        if (g.coverage[at] >= 128) row[px] = 0xFF000000u | src[0] << 16 | src[1] << 8 | src[2];
+        continue;
+      }
+      const std::uint8_t* c = &g.coverage[3 * at];
+      if ((c[0] | c[1] | c[2]) == 0) continue;
+      const std::uint32_t p = row[px];
+      const unsigned dst[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+      unsigned out[3];
+      for (int k = 0; k < 3; ++k) out[k] = (src[k] * c[k] + dst[k] * (255 - c[k]) + 127) / 255;
+      row[px] = 0xFF000000u | out[0] << 16 | out[1] << 8 | out[2];
     }
-    return lines;
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+}
+
+void PaintSpan(PlatformCanvas& canvas, const TextClip& clip, int left, int top, int right, int bottom,
+               ColorRef color) {
+  left = std::max(left, clip.left);
+  right = std::min(right, clip.right);
+  top = std::max(top, clip.top);
+  bottom = std::min(bottom, clip.bottom);
+  if (left >= right || top >= bottom) return;
+  unsigned char* data = cairo_image_surface_get_data(canvas.surface);
+  const int stride = cairo_image_surface_get_stride(canvas.surface);
+  const std::uint32_t p = 0xFF000000u | ColorRed(color) << 16 | ColorGreen(color) << 8 | ColorBlue(color);
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::fill(row + left, row + right, p);
   }
-  lines.push_back(text.substr(start));
-  return lines;
 }
 
 }  // namespace
@@ -180,52 +197,77 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
               unsigned flags) {
   if (!canvas || !font || !font->face) return;
   linux_backend::FontFace& face = *font->face;
-  cairo_t* cr = canvas->cr;
   const bool single = flags & kTextSingleLine;
-  std::u16string joined;
-  const auto lines = SplitLines(text, single, joined);
+  const bool no_clip = flags & kTextNoClip;
   const int line_height = face.ascent + face.descent;
+
+  TextClip clip{0, 0, canvas->width, canvas->height};
+  if (!no_clip) {
+    // A rectangle with reversed edges holds nothing to draw into.
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    clip = TextClip{std::max(clip.left, rect.left), std::max(clip.top, rect.top), std::min(clip.right, rect.right),
+                    std::min(clip.bottom, rect.bottom)};
+    if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  }
 
   int y = rect.top;
   if (single && (flags & kTextVCenter))
-    y = rect.top + (rect.bottom - rect.top - line_height) / 2;
+    y = rect.top + (rect.bottom - rect.top) / 2 - line_height / 2;
   else if (single && (flags & kTextBottom))
     y = rect.bottom - line_height;
 
-  cairo_save(cr);
-  if (!(flags & kTextNoClip)) {
-    // A rectangle with reversed edges holds nothing to draw into.
-    Rect clip;
-    if (rect.right <= rect.left || rect.bottom <= rect.top || !OnCanvas(*canvas, rect, clip)) {
-      cairo_restore(cr);
-      return;
-    }
-    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-    cairo_clip(cr);
-  }
-  SetColor(cr, color);
-  for (std::u16string_view text_line : lines) {
-    if (!text_line.empty() && y < canvas->height && y + line_height > 0) {
-      // "&" is a prefix here, as in the device's text call; the alignment
-      // goes by the line as drawn.
-      const linux_backend::TextLine& line = linux_backend::LayOutDrawnLine(face, text_line);
+  cairo_surface_flush(canvas->surface);
+  const bool subpixel = face.smoothing == linux_backend::Smoothing::kSubpixel;
+  for (const linux_backend::DrawnLine& line : linux_backend::SplitDrawnLines(text, single)) {
+    // A clipped text ends with the line that reaches past the rectangle.
+    const bool last = !no_clip && y + line_height > rect.bottom;
+    if (!line.text.empty() && y < canvas->height && y + line_height > 0) {
+      const int width = linux_backend::TextWidth(face, line.text);
       int x = rect.left;
       if (flags & kTextCenter)
-        x = rect.left + (rect.right - rect.left - line.width) / 2;
+        x = (rect.left + rect.right - width) / 2;
       else if (flags & kTextRight)
-        x = rect.right - line.width;
-      if (x < canvas->width && x + line.width > 0) {
-        cairo_move_to(cr, x, y + face.ascent);
-        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(line.layout, 0));
-        for (const linux_backend::UnderlineSpan& span : line.underlines)
-          cairo_rectangle(cr, x + span.left, y + face.ascent + face.underline_offset, span.right - span.left,
-                          face.underline_height);
-        if (!line.underlines.empty()) cairo_fill(cr);
+        x = rect.right - width;
+      const int baseline = y + face.ascent;
+      int pen = x;
+      // Glyphs are cut to the line's ascent and descent, as the device's
+      // font engine cuts the few that reach beyond.
+      const TextClip line_clip{clip.left, std::max(clip.top, baseline - face.ascent), clip.right,
+                               std::min(clip.bottom, baseline + face.descent)};
+      for (std::size_t i = 0; i < line.text.size();) {
+        const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line.text, i));
+        if (pen < clip.right && pen + g.left + g.width > clip.left)
+          PaintGlyph(*canvas, line_clip, g, pen, baseline, color, subpixel);
+        pen += g.pen;
+      }
+      // The font's underline runs under the whole line as measured,
+      // unclipped by the rectangle, as on the device.
+      if (face.underline) {
+        const TextClip whole{0, 0, canvas->width, canvas->height};
+        const int top = baseline + face.underline_offset;
+        PaintSpan(*canvas, whole, x, top, x + width, top + face.underline_height, color);
+      }
+      // A prefix's line: one row, a row below the baseline, a pixel
+      // shorter than the character's advance.
+      if (line.underline != std::u16string::npos) {
+        const int row = baseline + 1;
+        const std::u16string_view all(line.text);
+        int from = x + linux_backend::TextWidth(face, all.substr(0, line.underline));
+        int to = x + linux_backend::TextWidth(face, all.substr(0, line.underline + 1)) - 1;
+        bool shown = true;
+        if (!no_clip) {
+          shown = !(from > rect.right || to < rect.left || row < rect.top || row > rect.bottom);
+          from = std::max(from, rect.left);
+          to = std::min(to, rect.right);
+        }
+        const TextClip whole{0, 0, canvas->width, canvas->height};
+        if (shown) PaintSpan(*canvas, whole, from, row, to, row + 1, color);
       }
     }
     y += line_height;
+    if (last) break;
   }
-  cairo_restore(cr);
+  cairo_surface_mark_dirty(canvas->surface);
 }
 
 void MeasureText(CanvasHandle, FontHandle font, std::u16string_view text, int& width, int& height) {
@@ -233,7 +275,7 @@ void MeasureText(CanvasHandle, FontHandle font, std::u16string_view text, int& w
   height = 0;
   if (!font || !font->face) return;
   height = font->face->ascent + font->face->descent;
-  if (!text.empty()) width = linux_backend::LayOutLine(*font->face, text).width;
+  width = linux_backend::TextWidth(*font->face, text);
 }
 
 ColorRef BitmapPixel(BitmapHandle bitmap, int x, int y) {

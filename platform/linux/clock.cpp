@@ -25,6 +25,7 @@ struct StartedClock {
   timespec set_at{};  // monotonic
 };
 StartedClock g_clock;
+unsigned g_clock_readings = 0;
 
 // The LC_TIME names of the environment, read once. A private locale object
 // leaves the program's global locale alone.
@@ -71,6 +72,8 @@ std::uint64_t ElapsedTicks(const timespec& since) {
 
 namespace linux_backend {
 
+unsigned ClockReadings() { return g_clock_readings; }
+
 void SetClockStart(const SystemTime& start, bool running) {
   std::uint64_t ticks = 0;
   if (!base::SystemTimeToTicks(start, ticks)) return;
@@ -87,6 +90,7 @@ void UseHostClock() { g_clock = StartedClock{}; }
 namespace platform {
 
 SystemTime LocalTime() {
+  ++g_clock_readings;
   SystemTime t;
   if (g_clock.active) {
     std::uint64_t ticks = g_clock.start_ticks + (g_clock.running ? ElapsedTicks(g_clock.set_at) : 0);

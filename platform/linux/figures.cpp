@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr std::u16string_view kPowerKey = u"Software\\Orvik\\Tessel2\\Emulator\\Power";
-constexpr std::u16string_view kMemoryKey = u"Software\\Orvik\\Tessel2\\Emulator\\Memory";
-constexpr std::u16string_view kStorageKey = u"Software\\Orvik\\Tessel2\\Emulator\\Storage";
+constexpr std::u16string_view kPowerKey = linux_backend::kEmulatorPowerKey;
+constexpr std::u16string_view kMemoryKey = linux_backend::kEmulatorMemoryKey;
+constexpr std::u16string_view kStorageKey = linux_backend::kEmulatorStorageKey;
 
 std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);

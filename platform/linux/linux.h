@@ -3,11 +3,14 @@
 // Everything here is optional; without a call the defaults below apply.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/types.h"
+#include "platform/registry.h"
 
 namespace linux_backend {
 
@@ -42,6 +45,50 @@ struct RegistryProblem {
 // was not read yet, or changed since). Empty when it reads cleanly or is
 // absent.
 std::vector<RegistryProblem> RegistryProblems();
+
+// The registry file is looked at (one stat) at most once between two
+// readings of the local clock: the item's refresh reads the clock and then
+// opens a dozen keys. This looks now, for a reader that reads no clock.
+void CheckRegistryFile();
+// Called after the registry's content changed: another program's edit seen
+// at a look, or a write of this program. Null for none.
+void SetRegistryWatch(void (*changed)());
+
+// One value to store or delete in the registry file.
+struct RegistryEdit {
+  enum Kind { dword, qword, string, remove };
+  platform::RegRoot root = platform::RegRoot::current_user;
+  std::u16string key;
+  std::u16string name;
+  Kind kind = dword;
+  std::uint64_t number = 0;  // dword, qword
+  std::u16string text;       // string
+};
+
+// What a change of the registry file came to.
+enum class EditOutcome { written, refused, failed };
+
+// Changes the registry file in one replacement, under its lock (flock on
+// FILE.lock beside the file, links followed). `plan` is given the file as it
+// is now, read through the ordinary registry calls and the figures (which
+// read their overrides there), and lists the edits; false with a reason
+// refuses the change (nothing is written). When the file changed before the
+// new one could replace it, `plan` runs again on the new content. `failed`
+// says, naming the file, why it could not be written.
+EditOutcome EditRegistry(
+    const std::function<bool(std::vector<RegistryEdit>& edits, std::string& why)>& plan,
+    std::string& error);
+
+// The names of a key's values, in file order; empty when there is no key.
+std::vector<std::u16string> RegistryValueNames(platform::RegRoot root, std::u16string_view key);
+
+// The overrides of the host's figures, under HKEY_LOCAL_MACHINE.
+inline constexpr std::u16string_view kEmulatorPowerKey = u"Software\\Orvik\\Tessel2\\Emulator\\Power";
+inline constexpr std::u16string_view kEmulatorMemoryKey = u"Software\\Orvik\\Tessel2\\Emulator\\Memory";
+inline constexpr std::u16string_view kEmulatorStorageKey = u"Software\\Orvik\\Tessel2\\Emulator\\Storage";
+
+// How many times the local clock was read; for the backend's own caches.
+unsigned ClockReadings();
 
 // Why the last OpenWithDefaultApp that failed could not start anything
 // ("no application opens /x/y.abc", or GIO's own reason), for a status line;

@@ -9,12 +9,12 @@
 #include "base/types.h"
 #include "platform/shell.h"
 
-// A decoded picture: a cairo ARGB32 image surface (premultiplied).
+// A decoded picture: a cairo ARGB32 image surface, every pixel opaque in its
+// colour as decoded (the file's alpha is not kept).
 struct PlatformBitmap {
   cairo_surface_t* surface = nullptr;
   int width = 0;
   int height = 0;
-  bool lossy = false;  // decoded from JPEG: the key colour is matched with a tolerance
   // The picture with its key colour cut out, made at the first keyed draw.
   cairo_surface_t* keyed = nullptr;
   ColorRef keyed_color = 0;

@@ -90,15 +90,54 @@ bool JpegComplete(std::string_view b) {
   return false;
 }
 
+// The colour that a GIF's transparent index stands for, from the colour
+// table of its first image: the decoder hands out such pixels as
+// transparent black, while the device's decoders keep their colour, and the
+// key goes by colour.
+bool GifTransparentColour(std::string_view b, std::uint32_t& rgb) {
+  auto byte = [&](std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
+  if (b.size() < 13 || b.substr(0, 3) != "GIF") return false;
+  std::size_t i = 13;
+  std::size_t table = 0, table_size = 0;
+  if (byte(10) & 0x80) {
+    table = i;
+    table_size = std::size_t{2} << (byte(10) & 7);
+    i += 3 * table_size;
+  }
+  int transparent = -1;
+  while (i < b.size()) {
+    const unsigned kind = byte(i);
+    if (kind == 0x21) {  // extension: a graphic control one may name the index
+      if (byte(i + 1) == 0xF9 && byte(i + 2) >= 4 && (byte(i + 3) & 1)) transparent = static_cast<int>(byte(i + 6));
+      i += 2;
+      while (i < b.size() && byte(i) != 0) i += 1 + byte(i);
+      ++i;
+    } else if (kind == 0x2C) {  // the first image, perhaps with a table of its own
+      if (byte(i + 9) & 0x80) {
+        table = i + 10;
+        table_size = std::size_t{2} << (byte(i + 9) & 7);
+      }
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (transparent < 0 || table == 0 || static_cast<std::size_t>(transparent) >= table_size) return false;
+  const std::size_t at = table + 3 * static_cast<std::size_t>(transparent);
+  if (at + 3 > b.size()) return false;
+  rgb = byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2);
+  return true;
+}
+
 }  // namespace
 
 namespace linux_backend {
 
-cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf, bool keep_alpha) {
   const int w = gdk_pixbuf_get_width(pixbuf);
   const int h = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf) && keep_alpha;
   if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -160,14 +199,26 @@ BitmapHandle LoadImageFile(std::u16string_view path) {
     g_object_unref(pixbuf);  // the file changed under us
     return nullptr;
   }
-  cairo_surface_t* surface = linux_backend::SurfaceFromPixbuf(pixbuf);
+  cairo_surface_t* surface = linux_backend::SurfaceFromPixbuf(pixbuf, false);
+  std::uint32_t clear = 0;
+  if (surface && kind == "gif" && gdk_pixbuf_get_has_alpha(pixbuf) && GifTransparentColour(bytes, clear)) {
+    cairo_surface_flush(surface);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    const int src_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    const int dst_stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (src[static_cast<std::ptrdiff_t>(y) * src_stride + 4 * x + 3] == 0)
+          reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dst_stride)[x] = 0xFF000000u | clear;
+    cairo_surface_mark_dirty(surface);
+  }
   g_object_unref(pixbuf);
   if (!surface) return nullptr;
   auto* bitmap = new PlatformBitmap;
   bitmap->surface = surface;
   bitmap->width = w;
   bitmap->height = h;
-  bitmap->lossy = kind == "jpeg";
   return bitmap;
 }
 

@@ -71,6 +71,17 @@ bool ParseHexNumber(std::u16string_view& s, std::size_t max_digits, std::uint32_
   return true;
 }
 
+// The comment after a value on its line, with the blanks before it.
+std::u16string TrailingComment(std::u16string_view rest) {
+  std::size_t semi = rest.find(u';');
+  if (semi == std::u16string_view::npos) return {};
+  std::size_t from = semi;
+  while (from > 0 && Blank(rest[from - 1])) --from;
+  std::u16string_view c = rest.substr(from);
+  while (!c.empty() && (Blank(c.back()) || c.back() == u'\r')) c.remove_suffix(1);
+  return std::u16string(c);
+}
+
 bool StartsNoCase(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
@@ -280,16 +291,19 @@ struct Parser {
         ok = false;
         error = "unexpected text after the value";
       }
+      if (ok) e.comment = TrailingComment(s);
       v.type = kString;
       AppendWide(v.data, text);
       AppendWide(v.data, std::u16string_view(u"\0", 1));
     } else if (!s.empty() && s.front() == u'-' && OnlyComment(s.substr(1))) {
       e.kind = Entry::value_delete;
+      e.comment = TrailingComment(s.substr(1));
     } else if (StartsNoCase(s, u"dword:")) {
       s.remove_prefix(6);
       std::uint32_t n = 0;
       ok = ParseHexNumber(s, 8, n) && OnlyComment(s);
       if (!ok) error = "a dword value needs 1 to 8 hex digits";
+      else e.comment = TrailingComment(s);
       v.type = kDword;
       for (int b = 0; b < 4; ++b) v.data.push_back(static_cast<std::uint8_t>(n >> (8 * b)));
     } else if (StartsNoCase(s, u"hex")) {
@@ -314,6 +328,7 @@ struct Parser {
         }
         e.last = static_cast<int>(i);
         ok = ParseBytes(list, v.data, error);
+        if (ok) e.comment = TrailingComment(list);
         if (ok && doc.regedit4 && IsStringType(v.type)) {
           // REGEDIT4 hex strings are 8-bit text.
           std::string narrow(v.data.begin(), v.data.end());
@@ -553,10 +568,12 @@ void SetValue(Document& doc, std::u16string_view root, std::u16string_view path,
   path = TrimSlashes(path);
   const Key* key = FindKey(doc, root, path);
   const Value* old = key ? FindValue(*key, name) : nullptr;
-  // An existing value keeps its place and its name's spelling.
+  // An existing value keeps its place, its name's spelling and its comment.
+  std::vector<std::u16string> texts =
+      ValueLines(doc, old ? std::u16string_view(old->name) : name, type, data);
+  if (old) texts.back() += doc.entries[static_cast<std::size_t>(old->entry)].comment;
   std::vector<Line> fresh;
-  for (auto& text : ValueLines(doc, old ? std::u16string_view(old->name) : name, type, data))
-    fresh.push_back(MakeLine(doc, text));
+  for (auto& text : texts) fresh.push_back(MakeLine(doc, std::move(text)));
   if (old) {
     const Entry& e = doc.entries[static_cast<std::size_t>(old->entry)];
     // The last line of the file may lack a line end; keep it that way.
@@ -575,6 +592,22 @@ void SetValue(Document& doc, std::u16string_view root, std::u16string_view path,
     doc.lines.insert(doc.lines.end(), fresh.begin(), fresh.end());
   }
   Reparse(doc);
+}
+
+bool DeleteValue(Document& doc, std::u16string_view root, std::u16string_view path,
+                 std::u16string_view name) {
+  path = TrimSlashes(path);
+  bool deleted = false;
+  // An earlier assignment shows again once the last one is gone; each goes.
+  for (;;) {
+    const Key* key = FindKey(doc, root, path);
+    const Value* v = key ? FindValue(*key, name) : nullptr;
+    if (!v) return deleted;
+    const Entry& e = doc.entries[static_cast<std::size_t>(v->entry)];
+    doc.lines.erase(doc.lines.begin() + e.first, doc.lines.begin() + e.last + 1);
+    Reparse(doc);
+    deleted = true;
+  }
 }
 
 bool DeleteKey(Document& doc, std::u16string_view root, std::u16string_view path) {

@@ -43,6 +43,9 @@ struct Entry {
   int first = 0, last = 0;  // physical lines
   std::u16string key;       // folded full key name of sections and values
   int block_last = 0;       // sections: last line of the block's last value
+  // Values: what followed the value on its last line from the blank before
+  // a ';' on (" ; why"), kept when the value is rewritten.
+  std::u16string comment;
 };
 
 struct Problem {
@@ -82,6 +85,9 @@ void CreateKey(Document& doc, std::u16string_view root, std::u16string_view path
 void SetValue(Document& doc, std::u16string_view root, std::u16string_view path,
               std::u16string_view name, std::uint32_t type,
               const std::vector<std::uint8_t>& data);
+// Deletes a value wherever the file assigns it; false when there is none.
+bool DeleteValue(Document& doc, std::u16string_view root, std::u16string_view path,
+                 std::u16string_view name);
 // False when the key does not exist.
 bool DeleteKey(Document& doc, std::u16string_view root, std::u16string_view path);
 

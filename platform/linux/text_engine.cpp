@@ -1,15 +1,20 @@
-// Fonts of the Linux canvas. The skins are drawn for the device's Tahoma;
-// Debian's copy (fonts-wine) lies outside fontconfig's search path, so it is
-// added for this program only, before the first font is made.
+// Fonts of the Linux canvas, on FreeType and fontconfig directly: pango
+// positions glyphs with unhinted advances and kerns, which moves centred and
+// right-aligned text away from where the device puts it. The skins are drawn
+// for the device's Tahoma; Debian's copy (fonts-wine) lies outside
+// fontconfig's search path, so it is added for this program only.
 #include "platform/linux/text_engine.h"
 
 #include <fontconfig/fontconfig.h>
-#include <hb-ot.h>
-#include <pango/pangofc-fontmap.h>
+
+#include FT_BITMAP_H
+#include FT_LCD_FILTER_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <tuple>
 
@@ -20,238 +25,378 @@ namespace {
 
 constexpr const char* kAppFonts[] = {"/usr/share/wine/fonts/tahoma.ttf",
                                      "/usr/share/wine/fonts/tahomabd.ttf"};
-// This bold face is bold only in its embedded bitmaps of 9 to 12 pixels; its
+// This bold face is bold only in its embedded bitmaps of 8 to 12 pixels; its
 // outlines and its other bitmaps are as thin as the regular face. Bold text
 // of other sizes is thickened so that it looks as bold as on the device.
-constexpr const char kAppFontRules[] = R"(<?xml version="1.0"?>
-<fontconfig>
-  <match target="font">
-    <test name="file" compare="contains"><string>wine/fonts/tahomabd</string></test>
-    <test name="pixelsize" compare="more"><double>12.5</double></test>
-    <edit name="embolden" mode="assign"><bool>true</bool></edit>
-  </match>
-  <match target="font">
-    <test name="file" compare="contains"><string>wine/fonts/tahomabd</string></test>
-    <test name="pixelsize" compare="less"><double>8.5</double></test>
-    <edit name="embolden" mode="assign"><bool>true</bool></edit>
-  </match>
-</fontconfig>)";
-// A skin draws far fewer distinct lines per face than this; past it the
-// cache starts over rather than grow without bound (a ticking seconds field
-// makes a new line every second).
-constexpr std::size_t kMaxLinesPerFace = 512;
+constexpr const char kThinBoldFace[] = "wine/fonts/tahomabd";
+constexpr int kThinBoldFrom = 8;
+constexpr int kThinBoldTo = 12;
+// The shear of a synthetic italic, as the device's font engine applies it.
+constexpr FT_Fixed kItalicShear = 0x10000 / 4;
 
-PangoFontMap* FontMap() {
-  static PangoFontMap* map = [] {
-    FcInit();
-    FcConfig* config = FcConfigGetCurrent();
-    for (const char* file : kAppFonts)
-      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAppFontRules), FcFalse);
-    PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (!m) m = pango_cairo_font_map_new();
-    if (PANGO_IS_FC_FONT_MAP(m)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
-    return m;
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+    FT_Library_SetLcdFilter(l, FT_LCD_FILTER_DEFAULT);
+    return l;
   }();
-  return map;
+  return library;
 }
 
-// ClearType asks for smoothing; the desktop draws it as grey antialiasing.
-// Advances are whole pixels, as on the device.
-PangoContext* ContextFor(bool cleartype) {
-  static PangoContext* contexts[2] = {nullptr, nullptr};
-  PangoContext*& c = contexts[cleartype ? 1 : 0];
-  if (!c) {
-    c = pango_font_map_create_context(FontMap());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, cleartype ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_DEFAULT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(c, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(c, TRUE);
+FcConfig* Config() {
+  static FcConfig* config = [] {
+    FcInit();
+    FcConfig* c = FcConfigGetCurrent();
+    for (const char* file : kAppFonts) FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(file));
+    return c;
+  }();
+  return config;
+}
+
+FcPattern* RequestPattern(const std::string& family, int weight, int slant, int em) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(p, FC_WEIGHT, weight);
+  FcPatternAddInteger(p, FC_SLANT, slant);
+  FcPatternAddDouble(p, FC_PIXEL_SIZE, em);
+  FcConfigSubstitute(Config(), p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  return p;
+}
+
+std::uint16_t Be16(const std::vector<FT_Byte>& t, std::size_t at) {
+  return at + 2 <= t.size() ? static_cast<std::uint16_t>(t[at] << 8 | t[at + 1]) : 0;
+}
+
+// The ascent and descent of the face's VDMX table for this em on a screen
+// of square pixels; false when the table has no entry for it.
+bool VdmxMetrics(FT_Face face, int em, int& ascent, int& descent) {
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_VDMX, 0, nullptr, &length) != 0 || length < 6) return false;
+  std::vector<FT_Byte> t(length);
+  if (FT_Load_Sfnt_Table(face, TTAG_VDMX, 0, t.data(), &length) != 0) return false;
+  const unsigned ratios = Be16(t, 4);
+  std::size_t group = 0;
+  for (unsigned i = 0; i < ratios && group == 0; ++i) {
+    const std::size_t r = 6 + 4 * i;
+    if (r + 4 > t.size()) return false;
+    const unsigned x = t[r + 1], y_start = t[r + 2], y_end = t[r + 3];
+    if ((x == 0 && y_start == 0 && y_end == 0) || (y_start <= x && x <= y_end))
+      group = Be16(t, 6 + 4 * ratios + 2 * i);
   }
-  return c;
-}
-
-// The ascent and descent that the device's text drawing uses: the font's
-// Windows clipping metrics at this em, each rounded. Pango's own ascent is
-// smaller for some faces and would clip accents at the top of a box.
-void WindowsMetrics(PangoContext* context, const PangoFontDescription* description, int em, int& ascent,
-                    int& descent) {
-  ascent = em;
-  descent = em / 5;
-  PangoFont* font = pango_context_load_font(context, description);
-  if (!font) return;
-  hb_font_t* hb = pango_font_get_hb_font(font);
-  if (hb) {
-    hb_face_t* hb_face = hb_font_get_face(hb);
-    const unsigned upem = hb_face_get_upem(hb_face);
-    hb_font_t* unscaled = hb_font_create(hb_face);  // scale = units per em
-    hb_position_t a = 0, d = 0;
-    const bool have_a = hb_ot_metrics_get_position(unscaled, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT, &a);
-    const bool have_d =
-        hb_ot_metrics_get_position(unscaled, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT, &d);
-    hb_font_destroy(unscaled);
-    if (have_a && have_d && upem > 0) {
-      ascent = static_cast<int>(std::lround(static_cast<double>(a) * em / upem));
-      descent = static_cast<int>(std::lround(static_cast<double>(std::abs(d)) * em / upem));
-      g_object_unref(font);
-      return;
+  if (group == 0 || group + 4 > t.size()) return false;
+  const unsigned records = Be16(t, group);
+  for (unsigned i = 0; i < records; ++i) {
+    const std::size_t e = group + 4 + 6 * i;
+    if (e + 6 > t.size()) return false;
+    if (Be16(t, e) == em) {
+      ascent = static_cast<std::int16_t>(Be16(t, e + 2));
+      descent = -static_cast<std::int16_t>(Be16(t, e + 4));
+      return true;
     }
   }
-  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-  ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics));
-  descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(metrics));
-  pango_font_metrics_unref(metrics);
-  g_object_unref(font);
+  return false;
 }
 
-// Pango places a line of the font's own position and thickness, which at
-// small sizes falls between pixel rows and vanishes on a canvas drawn
-// without antialiasing; the device snaps it to whole rows.
-void UnderlineMetrics(PangoContext* context, const PangoFontDescription* description, int& offset,
-                      int& height) {
-  PangoFont* font = pango_context_load_font(context, description);
-  if (!font) return;
-  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-  const double thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
-  const double top = -static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
-  pango_font_metrics_unref(metrics);
-  g_object_unref(font);
-  height = std::max(1, static_cast<int>(std::lround(thickness)));
-  offset = static_cast<int>(std::lround(top + thickness / 2 - height / 2.0));
+FT_Pos Scaled(FT_Face face, FT_Long units) {
+  return (FT_MulFix(units, face->size->metrics.y_scale) + 32) >> 6;
 }
 
-using FaceKey = std::tuple<std::u16string, int, int, bool, bool, bool>;
-
-}  // namespace
-
-FontFace* FindFontFace(const platform::FontDesc& desc) {
-  static std::map<FaceKey, std::unique_ptr<FontFace>> faces;
-  const bool cleartype = desc.quality == 5;
-  FaceKey key{desc.face, desc.height, desc.weight, desc.italic, desc.underline, cleartype};
-  auto found = faces.find(key);
-  if (found != faces.end()) return found->second.get();
-
-  auto face = std::make_unique<FontFace>();
-  face->context = ContextFor(cleartype);
-  // A negative height is the em in pixels; a positive one the whole cell,
-  // of which the em is about four fifths; 0 the system font's size.
-  int em = desc.height < 0 ? -desc.height : desc.height * 4 / 5;
-  if (em == 0) em = 12;
-  face->description = pango_font_description_new();
-  const std::string family = desc.face.empty() ? std::string("Tahoma") : Utf16ToUtf8(desc.face);
-  pango_font_description_set_family(face->description, family.c_str());
-  pango_font_description_set_absolute_size(face->description, em * PANGO_SCALE);
-  pango_font_description_set_weight(face->description, static_cast<PangoWeight>(desc.weight > 0 ? desc.weight : 400));
-  pango_font_description_set_style(face->description, desc.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  face->attributes = pango_attr_list_new();
-  if (desc.underline) pango_attr_list_insert(face->attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  WindowsMetrics(face->context, face->description, em, face->ascent, face->descent);
-  UnderlineMetrics(face->context, face->description, face->underline_offset, face->underline_height);
-  FontFace* result = face.get();
-  faces.emplace(std::move(key), std::move(face));
-  return result;
+// Line and underline metrics as the device's font engine takes them from
+// the face: VDMX, else the OS/2 Windows ascent and descent, each rounded;
+// the underline from the "post" table, at least one row high.
+void WindowsMetrics(FontFace& f) {
+  FT_Face face = f.face;
+  f.ascent = f.em;
+  f.descent = f.em / 5;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (!VdmxMetrics(face, f.em, f.ascent, f.descent)) {
+    if (os2 && os2->version != 0xFFFF) {
+      f.ascent = static_cast<int>(Scaled(face, os2->usWinAscent));
+      f.descent = static_cast<int>(Scaled(face, os2->usWinDescent));
+    } else {
+      f.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+      f.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+    }
+  }
+  // The "post" table's own values: FreeType's face fields move the position
+  // to the line's middle.
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const FT_Long post_position = post ? post->underlinePosition : face->underline_position;
+  const FT_Long post_thickness = post ? post->underlineThickness : face->underline_thickness;
+  const int position = static_cast<int>(Scaled(face, post_position));
+  f.underline_height = std::max(1, static_cast<int>(Scaled(face, post_thickness)));
+  // The line's middle lies `position` below the baseline (a negative value).
+  f.underline_offset = -(position + f.underline_height / 2);
 }
 
-namespace {
-
-// The cache of a face starts over rather than grow without bound.
-void MakeRoom(std::unordered_map<std::u16string, TextLine>& lines) {
-  if (lines.size() < kMaxLinesPerFace) return;
-  for (auto& entry : lines) g_object_unref(entry.second.layout);
-  lines.clear();
+FT_Face OpenFace(const std::string& file, int index, int em) {
+  FT_Face face = nullptr;
+  if (!Library() || FT_New_Face(Library(), file.c_str(), index, &face) != 0) return nullptr;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0 && face->num_fixed_sizes > 0)
+    FT_Select_Size(face, 0);
+  return face;
 }
 
-TextLine NewLine(FontFace& face, const std::u16string& text, PangoAttrList* attributes) {
-  TextLine line;
-  line.layout = pango_layout_new(face.context);
-  pango_layout_set_font_description(line.layout, face.description);
-  pango_layout_set_attributes(line.layout, attributes);
-  pango_layout_set_single_paragraph_mode(line.layout, TRUE);
-  const std::string utf8 = Utf16ToUtf8(text);
-  pango_layout_set_text(line.layout, utf8.data(), static_cast<int>(utf8.size()));
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(line.layout, nullptr, &logical);
-  line.width = logical.width;
-
-  // Where the attributes underline, for the canvas to draw on whole pixels.
-  GSList* all = attributes ? pango_attr_list_get_attributes(attributes) : nullptr;
-  PangoLayoutLine* first = pango_layout_get_line_readonly(line.layout, 0);
-  for (GSList* a = all; a; a = a->next) {
-    auto* attr = static_cast<PangoAttribute*>(a->data);
-    if (first && attr->klass->type == PANGO_ATTR_UNDERLINE &&
-        reinterpret_cast<PangoAttrInt*>(attr)->value != PANGO_UNDERLINE_NONE) {
-      const int start = static_cast<int>(std::min<guint>(attr->start_index, utf8.size()));
-      const int end = static_cast<int>(std::min<guint>(attr->end_index, utf8.size()));
-      if (end > start) {
-        int x0 = 0, x1 = 0;
-        pango_layout_line_index_to_x(first, start, FALSE, &x0);
-        pango_layout_line_index_to_x(first, end, FALSE, &x1);
-        line.underlines.push_back(UnderlineSpan{PANGO_PIXELS(std::min(x0, x1)), PANGO_PIXELS(std::max(x0, x1))});
+// The glyph `index` of a face, loaded, thickened or sheared as the face
+// asks, and turned into coverage.
+Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
+  Glyph g;
+  const bool subpixel = f.smoothing == Smoothing::kSubpixel;
+  // Measured: the hinted outline's advance, rounded up.
+  constexpr FT_Int32 kMeasure = FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+  if (FT_Load_Glyph(face, index, kMeasure) != 0) return g;
+  g.advance = static_cast<int>((face->glyph->metrics.horiAdvance + 63) >> 6);
+  // The pen moves by the aliased glyph's advance, smoothed or not, as with
+  // the device's compatible widths: smoothing moves no glyph. Embedded
+  // bitmaps serve only aliased glyphs drawn without a transform.
+  FT_Int32 aliased = FT_LOAD_TARGET_MONO | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+  if (f.slant) aliased |= FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(face, index, aliased) != 0) return g;
+  g.pen = static_cast<int>((face->glyph->metrics.horiAdvance + 63) >> 6);
+  if (subpixel &&
+      FT_Load_Glyph(face, index, FT_LOAD_TARGET_LCD | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) != 0)
+    return g;
+  FT_GlyphSlot slot = face->glyph;
+  if (f.embolden) {
+    // Thicker ink in the same advance: the layout stays the device's.
+    const FT_Vector advance = slot->advance;
+    FT_GlyphSlot_Embolden(slot);
+    slot->advance = advance;
+  }
+  if (f.slant && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
+    FT_Outline_Transform(&slot->outline, &shear);
+  }
+  // An aliased outline is scanned into a bitmap of its whole pixel box:
+  // FreeType's own mono renderer rounds that box to pixel centres and so
+  // drops the pixels that dropout control adds at its edges, which the
+  // device's font engine keeps.
+  std::vector<unsigned char> mono;
+  FT_Bitmap scanned;
+  FT_Bitmap_Init(&scanned);
+  const FT_Bitmap* bitmap = &slot->bitmap;
+  int bitmap_left = slot->bitmap_left, bitmap_top = slot->bitmap_top;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && !subpixel) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos x0 = box.xMin & -64, y0 = box.yMin & -64;
+    const FT_Pos x1 = (box.xMax + 63) & -64, y1 = (box.yMax + 63) & -64;
+    scanned.width = static_cast<unsigned>((x1 - x0) >> 6);
+    scanned.rows = static_cast<unsigned>((y1 - y0) >> 6);
+    scanned.pitch = static_cast<int>((scanned.width + 31) >> 5 << 2);
+    scanned.pixel_mode = FT_PIXEL_MODE_MONO;
+    scanned.num_grays = 2;
+    mono.assign(static_cast<std::size_t>(scanned.pitch) * scanned.rows + 1, 0);
+    scanned.buffer = mono.data();
+    FT_Outline_Translate(&slot->outline, -x0, -y0);
+    if (scanned.width > 0 && scanned.rows > 0 && FT_Outline_Get_Bitmap(Library(), &slot->outline, &scanned) != 0)
+      return g;
+    bitmap = &scanned;
+    bitmap_left = static_cast<int>(x0 >> 6);
+    bitmap_top = static_cast<int>(y1 >> 6);
+  } else if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_LCD) != 0) {
+    return g;
+  } else {
+    bitmap_left = slot->bitmap_left;
+    bitmap_top = slot->bitmap_top;
+  }
+  const FT_Bitmap& b = *bitmap;
+  const int channels = b.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1;
+  g.left = bitmap_left;
+  g.top = bitmap_top;
+  g.width = static_cast<int>(b.width) / channels;
+  g.rows = static_cast<int>(b.rows);
+  g.coverage.assign(static_cast<std::size_t>(g.width) * g.rows * (subpixel ? 3 : 1), 0);
+  for (int y = 0; y < g.rows; ++y) {
+    const unsigned char* row = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      std::uint8_t c[3];
+      switch (b.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+          c[0] = c[1] = c[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+          break;
+        case FT_PIXEL_MODE_GRAY:
+          c[0] = c[1] = c[2] = row[x];
+          break;
+        case FT_PIXEL_MODE_LCD:
+          c[0] = row[3 * x];
+          c[1] = row[3 * x + 1];
+          c[2] = row[3 * x + 2];
+          break;
+        default:
+          c[0] = c[1] = c[2] = 0;
+      }
+      const std::size_t at = static_cast<std::size_t>(y) * g.width + x;
+      if (subpixel) {
+        std::copy(c, c + 3, g.coverage.begin() + static_cast<std::ptrdiff_t>(3 * at));
+      } else {
+        g.coverage[at] = c[0];
       }
     }
-    pango_attribute_destroy(attr);
   }
-  g_slist_free(all);
-  return line;
+  return g;
+}
+
+// Font files that have characters this face lacks, best first, as
+// fontconfig orders them for the face's request.
+void ListFallbacks(FontFace& f) {
+  f.fallbacks_listed = true;
+  FcPattern* p = RequestPattern(f.fc_family, f.fc_weight, f.fc_slant, f.em);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(Config(), p, FcTrue, nullptr, &result);
+  FcPatternDestroy(p);
+  if (!set) return;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    f.fallback_files.push_back(std::string(reinterpret_cast<const char*>(file)) + '\n' + std::to_string(index));
+  }
+  FcFontSetDestroy(set);
+}
+
+FT_Face FallbackFor(FontFace& f, char32_t c, FT_UInt& index) {
+  if (!f.fallbacks_listed) ListFallbacks(f);
+  for (const std::string& entry : f.fallback_files) {
+    auto found = f.fallbacks.find(entry);
+    if (found == f.fallbacks.end()) {
+      const std::size_t cut = entry.find('\n');
+      found = f.fallbacks.emplace(entry, OpenFace(entry.substr(0, cut), std::stoi(entry.substr(cut + 1)), f.em))
+                  .first;
+    }
+    if (found->second && (index = FT_Get_Char_Index(found->second, c)) != 0) return found->second;
+  }
+  return nullptr;
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+using FaceKey = std::tuple<std::u16string, int, int, bool, bool, Smoothing>;
+
 }  // namespace
 
-PrefixedLine ProcessPrefixes(std::u16string_view line) {
-  PrefixedLine out;
-  out.text.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != u'&') {
-      out.text.push_back(line[i]);
-    } else if (i + 1 < line.size() && line[i + 1] == u'&') {
-      out.text.push_back(u'&');
-      ++i;
-    } else if (i + 1 < line.size()) {
-      out.underline = out.text.size();
+char32_t NextChar(std::u16string_view text, std::size_t& at) {
+  const char16_t c = text[at++];
+  if (IsHighSurrogate(c) && at < text.size() && IsLowSurrogate(text[at])) {
+    const char16_t low = text[at++];
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return c;
+}
+
+std::vector<DrawnLine> SplitDrawnLines(std::u16string_view text, bool single_line) {
+  std::vector<DrawnLine> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    DrawnLine& line = lines.back();
+    if (c == u'\r' || c == u'\n') {
+      if (single_line) continue;
+      // A pair of different breaks ends one line.
+      if (i + 1 < text.size() && (text[i + 1] == u'\r' || text[i + 1] == u'\n') && text[i + 1] != c) ++i;
+      lines.emplace_back();
+      continue;
+    }
+    // The last character of the whole text is drawn as it is, "&" too.
+    if (c != u'&' || i + 1 == text.size()) {
+      line.text.push_back(c);
+      continue;
+    }
+    const char16_t next = text[++i];
+    if (next == u'&') {
+      line.text.push_back(u'&');
+    } else {
+      line.underline = line.text.size();
+      --i;  // the marked character is read as any other
     }
   }
+  // A mark on a line break marks nothing.
+  for (DrawnLine& line : lines)
+    if (line.underline >= line.text.size()) line.underline = std::u16string::npos;
+  return lines;
+}
+
+FontFace* FindFontFace(const platform::FontDesc& desc) {
+  static std::map<FaceKey, std::unique_ptr<FontFace>> faces;
+  const Smoothing smoothing =
+      desc.quality == 5 || desc.quality == 6 ? Smoothing::kSubpixel : Smoothing::kAliased;
+  FaceKey key{desc.face, desc.height, desc.weight, desc.italic, desc.underline, smoothing};
+  auto found = faces.find(key);
+  if (found != faces.end()) return found->second.get();
+
+  auto f = std::make_unique<FontFace>();
+  f->smoothing = smoothing;
+  f->underline = desc.underline;
+  // A negative height is the em in pixels; a positive one the whole cell,
+  // of which the em is about four fifths; 0 the system font's size.
+  f->em = desc.height < 0 ? -desc.height : desc.height * 4 / 5;
+  if (f->em == 0) f->em = 12;
+  f->fc_family = desc.face.empty() ? std::string("Tahoma") : Utf16ToUtf8(desc.face);
+  f->fc_weight = FcWeightFromOpenType(desc.weight > 0 ? desc.weight : 400);
+  f->fc_slant = desc.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+
+  FcPattern* request = RequestPattern(f->fc_family, f->fc_weight, f->fc_slant, f->em);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(Config(), request, &result);
+  FcPatternDestroy(request);
+  if (match) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcBool embolden = FcFalse;
+    FcPatternGetString(match, FC_FILE, 0, &file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    const std::string path = file ? reinterpret_cast<const char*>(file) : "";
+    f->face = OpenFace(path, index, f->em);
+    const bool thin_bold = path.find(kThinBoldFace) != std::string::npos &&
+                           (f->em < kThinBoldFrom || f->em > kThinBoldTo);
+    // Fontconfig's rules mark a synthetic style on the match; the face's
+    // own flags tell what it has.
+    const bool face_bold = f->face && (f->face->style_flags & FT_STYLE_FLAG_BOLD);
+    const bool face_italic = f->face && (f->face->style_flags & FT_STYLE_FLAG_ITALIC);
+    f->embolden = desc.weight >= 600 && (!face_bold || embolden || thin_bold);
+    f->slant = desc.italic && !face_italic;
+    FcPatternDestroy(match);
+  }
+  if (f->face) {
+    WindowsMetrics(*f);
+  } else {
+    f->ascent = f->em;
+    f->descent = f->em / 5;
+  }
+  FontFace* out = f.get();
+  faces.emplace(std::move(key), std::move(f));
   return out;
 }
 
-const TextLine& LayOutLine(FontFace& face, std::u16string_view text) {
-  const std::u16string key(text);
-  auto found = face.lines.find(key);
-  if (found != face.lines.end()) return found->second;
-  MakeRoom(face.lines);
-  return face.lines.emplace(key, NewLine(face, key, face.attributes)).first->second;
+const Glyph& GlyphOf(FontFace& f, char32_t c) {
+  auto found = f.glyphs.find(c);
+  if (found != f.glyphs.end()) return found->second;
+  Glyph g;
+  if (f.face) {
+    FT_UInt index = FT_Get_Char_Index(f.face, c);
+    FT_Face face = f.face;
+    if (index == 0 && c >= 0x20) {
+      // As the device's font linking supplies them; none has it: the
+      // face's own missing-character glyph.
+      FT_UInt other = 0;
+      if (FT_Face fallback = FallbackFor(f, c, other)) {
+        face = fallback;
+        index = other;
+      }
+    }
+    g = RenderGlyph(f, face, index);
+  }
+  return f.glyphs.emplace(c, std::move(g)).first->second;
 }
 
-const TextLine& LayOutDrawnLine(FontFace& face, std::u16string_view text) {
-  // Most texts have no prefix and are drawn as they are measured.
-  if (text.find(u'&') == std::u16string_view::npos) return LayOutLine(face, text);
-  const std::u16string key(text);
-  auto found = face.drawn_lines.find(key);
-  if (found != face.drawn_lines.end()) return found->second;
-  MakeRoom(face.drawn_lines);
-
-  const PrefixedLine prefixed = ProcessPrefixes(text);
-  PangoAttrList* attributes = pango_attr_list_copy(face.attributes);
-  if (prefixed.underline != std::u16string::npos) {
-    // Pango indexes the UTF-8 bytes; a surrogate pair is one character.
-    const std::size_t at = prefixed.underline;
-    std::size_t end = at + 1;
-    if (IsHighSurrogate(prefixed.text[at]) && end < prefixed.text.size() && IsLowSurrogate(prefixed.text[end])) ++end;
-    const std::u16string_view all(prefixed.text);
-    const std::size_t start_byte = Utf16ToUtf8(all.substr(0, at)).size();
-    const std::size_t end_byte = start_byte + Utf16ToUtf8(all.substr(at, end - at)).size();
-    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    underline->start_index = static_cast<guint>(start_byte);
-    underline->end_index = static_cast<guint>(end_byte);
-    pango_attr_list_insert(attributes, underline);
-  }
-  TextLine line = NewLine(face, prefixed.text, attributes);
-  pango_attr_list_unref(attributes);  // the layout holds its own reference
-  return face.drawn_lines.emplace(key, line).first->second;
+int TextWidth(FontFace& f, std::u16string_view text) {
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) width += GlyphOf(f, NextChar(text, i)).advance;
+  return width;
 }
 
 }  // namespace linux_backend

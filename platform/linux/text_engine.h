@@ -1,9 +1,15 @@
-// Fonts and text lines of the Linux canvas: pango through pangocairo, with
-// the Windows line metrics. Shared by the canvas's files only.
+// Fonts and text lines of the Linux canvas, laid out as the device's text
+// calls lay them out: FreeType's hinted whole-pixel advances with neither
+// kerning nor ligatures, the Windows line metrics (VDMX where the face has
+// it), and the text call's rules for line breaks and "&" prefixes. Shared
+// by the canvas's files only.
 #pragma once
 
-#include <pango/pangocairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,56 +19,77 @@
 
 namespace linux_backend {
 
-// A stretch of a line that is underlined, in pixels from the line's left.
-struct UnderlineSpan {
-  int left = 0;
-  int right = 0;
-};
+// How a face's glyphs reach the canvas: aliased (the face's embedded bitmap
+// at that size, else the hinted outline in black and white), or smoothed per
+// colour channel as on a ClearType screen.
+enum class Smoothing { kAliased, kSubpixel };
 
-// One laid-out line of text and its advance.
-struct TextLine {
-  PangoLayout* layout = nullptr;
-  int width = 0;
-  std::vector<UnderlineSpan> underlines;
+// One glyph as drawn: coverage from 0 to 255 per pixel (per colour channel,
+// three bytes a pixel, when subpixel), its top-left corner relative to the
+// pen on the baseline.
+struct Glyph {
+  // Whole pixels. The device's font engine measures a glyph's outline
+  // apart from drawing it, and a drawn glyph moves the pen by its own
+  // advance, an embedded bitmap's or an aliased outline's: text is aligned
+  // by the measured advances and drawn by the others.
+  int advance = 0;
+  int pen = 0;
+  int left = 0;     // from the pen to the first column
+  int top = 0;      // rows above the baseline to the first row
+  int width = 0;    // pixels
+  int rows = 0;
+  std::vector<std::uint8_t> coverage;
 };
 
 // A font as the canvas draws it. Made once per description and kept: the
 // item creates and deletes its fonts on every paint.
 struct FontFace {
-  PangoContext* context = nullptr;  // shared by the faces of one quality
-  PangoFontDescription* description = nullptr;
-  PangoAttrList* attributes = nullptr;  // underline
+  FT_Face face = nullptr;
+  int em = 0;  // pixels
+  Smoothing smoothing = Smoothing::kAliased;
+  bool embolden = false;  // thickened here: the face is not as bold as asked
+  bool slant = false;     // sheared here: the face has no italic
   int ascent = 0;   // the Windows ascent and descent, in pixels
   int descent = 0;
-  // The underline as the device draws it: whole pixels, at least one high,
-  // its top this far below the baseline.
-  int underline_offset = 1;
+  bool underline = false;
+  // The font's underline: its top this many rows below the baseline, this
+  // many rows high.
+  int underline_offset = 0;
   int underline_height = 1;
-  // Lines laid out in this face, as measured and as drawn (with the
-  // prefixes processed); item texts change seldom, so a paint mostly finds
-  // its lines here.
-  std::unordered_map<std::u16string, TextLine> lines;
-  std::unordered_map<std::u16string, TextLine> drawn_lines;
+  std::unordered_map<char32_t, Glyph> glyphs;
+  // Faces that stand in for the characters this one lacks, by file, and
+  // the font files to try, best first (found at the first such character).
+  std::map<std::string, FT_Face> fallbacks;
+  std::vector<std::string> fallback_files;
+  bool fallbacks_listed = false;
+  std::string fc_family;
+  int fc_weight = 0;
+  int fc_slant = 0;
 };
 
-// A line after the device's text drawing has processed its "&" prefixes:
-// "&&" stands for one "&", any other "&" is left out and marks the
-// character after it, of which the last one on the line is underlined; a
-// "&" at the end of the line marks nothing.
-struct PrefixedLine {
+// A line as the text call draws it: "&" prefixes processed, and the
+// character to underline, if any.
+struct DrawnLine {
   std::u16string text;
   std::size_t underline = std::u16string::npos;  // index into text
 };
-PrefixedLine ProcessPrefixes(std::u16string_view line);
+
+// The lines of a text as the device's text call takes them apart: a line
+// feed, a carriage return, or one of each in either order ends a line
+// (single-line text drops them). "&&" is one "&"; any other "&" is left out
+// and marks the character after it, of which the last one on a line is
+// underlined; a "&" just before a line break marks nothing; a "&" that ends
+// the whole text is drawn as it is.
+std::vector<DrawnLine> SplitDrawnLines(std::u16string_view text, bool single_line);
 
 // The face of a description (made at the first request).
 FontFace* FindFontFace(const platform::FontDesc& desc);
-// The line laid out in a face, as the extent call measures it: every
-// character as it is.
-const TextLine& LayOutLine(FontFace& face, std::u16string_view text);
-// The line as the text call draws it: prefixes processed, the marked
-// character underlined.
-const TextLine& LayOutDrawnLine(FontFace& face, std::u16string_view text);
+// A glyph of the face, or of a fallback face for a character it lacks.
+const Glyph& GlyphOf(FontFace& face, char32_t c);
+// The measured advance of a line, every character as it is.
+int TextWidth(FontFace& face, std::u16string_view text);
+// The character at `at`, a surrogate pair taken as one; `at` moves past it.
+char32_t NextChar(std::u16string_view text, std::size_t& at);
 
 }  // namespace linux_backend
 

@@ -24,8 +24,10 @@ std::string SettingsFile(const std::string& skin) {
          "\"\n\"AboutUrl\"=\"https://example.org/tessel\"\n";
 }
 
-// The stored skin name, or "<none>" when the key or the value does not read.
+// The stored skin name, or "<none>" when the key or the value does not read;
+// each call is a look at the file, as each refresh of the item is.
 std::u16string StoredSkin() {
+  linux_backend::CheckRegistryFile();
   platform::RegistryKey* key = platform::RegOpenKey(RegRoot::current_user, kSettingsKey);
   std::u16string value = u"<none>";
   if (key != nullptr && !platform::RegGetString(key, u"skin", value)) value = u"<none>";
@@ -150,9 +152,13 @@ TEST_F(BadRegistryFileTest, FileRewrittenWhileReadGivesOldNewOrNothing) {
 
   EXPECT_TRUE(garbage.empty()) << garbage.front();
   EXPECT_GT(old_reads + new_reads, 0);
-  // The last save, in place and of the same length as the one before.
+  // The last save, in place and of the same length as the one before: seen
+  // once the file has been left alone for a moment (a look right after an
+  // in-place write keeps what it had, which may be a part).
   RewriteInPlace(registry_, SettingsFile("final-sk-3"));
-  EXPECT_EQ(StoredSkin(), u"final-sk-3");
+  std::u16string last;
+  for (int i = 0; i < 200 && (last = StoredSkin()) != u"final-sk-3"; ++i) usleep(5000);
+  EXPECT_EQ(last, u"final-sk-3");
   EXPECT_TRUE(linux_backend::RegistryProblems().empty());
   RecordProperty("reads", std::to_string(old_reads) + " old, " + std::to_string(new_reads) + " new, " +
                               std::to_string(failed) + " failed, " + std::to_string(saves.load()) + " saves");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/fake/fake.h"
 #include "tools/check/check.h"
 
@@ -44,6 +45,7 @@ struct Case {
   int line;
   int column;
   Severity severity;
+  const char* says = nullptr;  // when given, part of the finding's message
 };
 
 class CheckTest : public ::testing::Test {
@@ -56,9 +58,24 @@ class CheckTest : public ::testing::Test {
     fake::AddFile(u"\\skins\\t\\bad.png", "no picture in here");
     fake::AddFile(u"\\skins\\t\\tool.exe", "MZ");
     fake::AddFile(u"\\skins\\t\\notes.txt", "notes");
+    // A picture of one colour, and one with a single other pixel.
+    const ColorRef m = 0x00FF00FF;
+    fake::AddFile(u"\\skins\\t\\blank.gif", Gif(2, 2));
+    fake::SetPicturePixels(u"\\skins\\t\\blank.gif", 2, 2, {m, m, m, m});
+    fake::AddFile(u"\\skins\\t\\dot.gif", Gif(2, 2));
+    fake::SetPicturePixels(u"\\skins\\t\\dot.gif", 2, 2, {m, m, m, 0x00000000});
+    // Files that exist, outside the skin's folder.
+    fake::AddFile(u"\\Program Files\\x\\tool.exe", "MZ");
+    fake::AddFile(u"\\skins\\other\\pic.gif", Gif(10, 10));
+  }
+
+  // The faces this machine has.
+  static bool FaceInstalled(std::u16string_view face) {
+    return EqualsNoCase(face, u"Tahoma") || EqualsNoCase(face, u"Courier New");
   }
 
   static std::vector<Diagnostic> Run(const std::string& skin, check::CheckOptions options = {}) {
+    if (!options.face_installed) options.face_installed = FaceInstalled;
     return check::CheckSkinBytes(skin, "skin.xml", kFolder, options);
   }
 
@@ -67,9 +84,11 @@ class CheckTest : public ::testing::Test {
     bool found = false;
     for (const Diagnostic& d : ds)
       found = found || (d.code == c.code && d.line == c.line && d.column == c.column &&
-                        d.severity == c.severity);
+                        d.severity == c.severity &&
+                        (c.says == nullptr || d.message.find(c.says) != std::string::npos));
     EXPECT_TRUE(found) << c.what << ": expected " << check::SeverityName(c.severity) << " [" << c.code
-                       << "] at " << c.line << ":" << c.column << "; got" << Listing(ds);
+                       << "] at " << c.line << ":" << c.column << (c.says ? " saying \"" : "")
+                       << (c.says ? c.says : "") << (c.says ? "\"" : "") << "; got" << Listing(ds);
     for (const Diagnostic& d : ds)
       EXPECT_NE(d.code, check::kInternalCode) << c.what << Listing(ds);
   }
@@ -164,6 +183,18 @@ TEST_F(CheckTest, AttributesTheReaderMissesOrDoesNotKnow) {
        Severity::note},
       {"a '>' inside a value ends the tag", "<main phone_off=\"<none>\"><row><page></page></row></main>",
        "unclosed-quote", 1, 17, Severity::warning},
+      {"a quote missing in the middle of a tag", InPage("<item left=\"4 top=\"2\">x</item>"), "missing-quote", 2,
+       14, Severity::error, "so 'top' is never seen; write 'left=\"4\" top=\"2\"'"},
+      {"a quote missing before two attributes", InPage("<item left=\"4 top=2 width=\"9\">x</item>"),
+       "missing-quote", 2, 14, Severity::error, "'top' and 'width' are never seen"},
+      {"two letters swapped", InPage("<item widht=\"30\">x</item>"), "unknown-attribute", 2, 7, Severity::warning,
+       "did you mean 'width'?"},
+      {"a name like none", InPage("<item zzzz=\"1\">x</item>"), "unknown-attribute", 2, 7, Severity::warning,
+       "(valid: font, size, color"},
+      {"the text as an attribute", InPage("<item text=\"[time]\" />"), "unknown-attribute", 2, 7,
+       Severity::warning, "an item's text is written as its content"},
+      {"the text as an element", "<main><row><page><item><text>x</text></item></page></row></main>",
+       "unknown-element", 1, 25, Severity::warning, "an item's text is written as its content"},
   };
   for (const Case& c : cases) Expect(c);
 }
@@ -194,6 +225,18 @@ TEST_F(CheckTest, ValuesReadOtherwise) {
        Severity::warning},
       {"calendar weeks", InPage("<item type=\"calendar\" weeks=\"5\"/>"), "calendar-weeks", 2, 30,
        Severity::warning},
+      {"a negative size", InPage("<item size=\"-9\">x</item>"), "font-size", 2, 13, Severity::warning,
+       "about a fifth smaller than size 9; write '9'"},
+      {"a size of 0", InPage("<item size=\"0\">x</item>"), "font-size", 2, 13, Severity::warning,
+       "give the size in points"},
+      {"the skin's size", "<main size=\"-8\"><row><page></page></row></main>", "font-size", 1, 13,
+       Severity::warning, "the skin's text"},
+      {"a face that is not installed", InPage("<item font=\"Comic Sans\">x</item>"), "unknown-font", 2, 13,
+       Severity::warning, "no font 'Comic Sans' is installed here"},
+      {"the fix for a face", InPage("<item font=\"Comic Sans\">x</item>"), "unknown-font", 2, 13, Severity::warning,
+       "name a face the device has (every device has Tahoma)"},
+      {"an align word like none", InPage("<item align=\"middle\">x</item>"), "unknown-word", 2, 14,
+       Severity::warning, "(valid: left, center, right, none)"},
       {"a face name past 31 characters",
        InPage("<item font=\"" + std::string(40, 'F') + "\">x</item>"), "cut-text", 2, 44, Severity::note},
   };
@@ -203,10 +246,17 @@ TEST_F(CheckTest, ValuesReadOtherwise) {
   for (const char* sound : {"<item color=\"#000\">x</item>", "<item color=\"#FF8000\">x</item>",
                             "<item color=\"#FFFF8000\">x</item>", "<item left=\"230\" width=\"10\">x</item>",
                             "<item type=\"LINK\" icon=\"small\">tool.exe</item>", "<item visible=\"1\">x</item>",
-                            "<item style=\"Bold ClearType\" align=\"Right\">x</item>"}) {
+                            "<item style=\"Bold ClearType\" align=\"Right\">x</item>",
+                            "<item font=\"courier new\" size=\"+9\">x</item>",
+                            "<item type=\"image\">dot.gif</item>", "<item>[time|HH'h'mm] [date|d''MMM]</item>",
+                            "<item>Tom && Jerry</item>"}) {
     std::vector<Diagnostic> ds = Run(InPage(sound));
     EXPECT_TRUE(ds.empty()) << sound << Listing(ds);
   }
+  // A value may end in "word=" when no value follows it.
+  const std::vector<Diagnostic> ds =
+      Run("<main phone_off=\"no net=\"><row height=\"40\"><page></page></row></main>");
+  EXPECT_TRUE(ds.empty()) << Listing(ds);
 }
 
 TEST_F(CheckTest, Structure) {
@@ -241,13 +291,45 @@ TEST_F(CheckTest, Structure) {
        1, 28, Severity::warning},
       {"an unknown event type",
        "<main><event type=\"sms_unread\"><item id=\"1\">show</item></event></main>",
-       "unknown-event-type", 1, 20, Severity::error},
+       "unknown-event-type", 1, 20, Severity::error, "did you mean 'unread_sms'?"},
+      {"an event type like none", "<main><event type=\"ring\"><item id=\"1\">show</item></event></main>",
+       "unknown-event-type", 1, 20, Severity::error, "(valid: onclick, ondblclick, alarm_off"},
+      {"an element like none", "<main><row><page><label>x</label></page></row></main>", "unknown-element", 1,
+       19, Severity::warning, "(valid: main, row, page, item, event)"},
+      {"a closing element like none", "<main><row><page></label></page></row></main>", "unknown-element", 1, 19,
+       Severity::warning, "(valid: /main, /row, /page, /item, /event)"},
+      {"no </main>", "<main><row height=\"20\"><page><item>x</item></page></row>\n", "no-main-close", 2, 1,
+       Severity::warning, "the <main> at 1:1: add it after the last row or event"},
       {"an event left open takes page items",
        "<main><event type=\"no_sms\"><item id=\"1\">hide</item>\n"
        "<row><page><item id=\"1\">x</item></page></row></event></main>",
        "event-not-closed", 2, 12, Severity::warning},
+      {"a page outside a row", "<main><page><item>x</item></page></main>", "page-outside-row", 1, 7,
+       Severity::error},
+      {"a page inside a page", "<main><row><page><page></page></page></row></main>", "nested-page", 1,
+       18, Severity::error},
+      {"</row> with no row open", "<main></row></main>", "stray-close", 1, 7, Severity::note},
+      {"</page> after </row>", "<main><row><page></row></page></main>", "stray-close", 1, 24,
+       Severity::warning},
+      {"</event> with no event open", "<main></event></main>", "stray-close", 1, 7, Severity::note},
+      {"an event without a type", "<main><event><item id=\"1\">show</item></event></main>",
+       "unknown-event-type", 1, 7, Severity::error},
   };
   for (const Case& c : cases) Expect(c);
+
+  // Rows beyond what 16-bit indices reach: reported once, at the first one skipped.
+  std::string many = "<main>";
+  for (int i = 0; i < 32768; ++i) many += "<row></row>";
+  many += "\n<row></row></main>";
+  const std::vector<Diagnostic> ds = Run(many);
+  int too_many = 0;
+  for (const Diagnostic& d : ds)
+    if (d.code == "too-many") {
+      ++too_many;
+      EXPECT_EQ(d.line, 1);
+      EXPECT_EQ(d.column, 7 + 32767 * 11);
+    }
+  EXPECT_EQ(too_many, 1) << Listing(ds);
 }
 
 TEST_F(CheckTest, FilesAndActions) {
@@ -275,6 +357,17 @@ TEST_F(CheckTest, FilesAndActions) {
        "no-such-id", 1, 28, Severity::warning},
       {"taps stop at id -1", InPage("<item id=\"-1\" onclick=\"hide\">x</item>"), "negative-id", 2, 1,
        Severity::warning},
+      {"a picture of nothing but its key colour", InPage("<item type=\"image\">blank.gif</item>"),
+       "invisible-picture", 2, 20, Severity::warning,
+       "#FF00FF, which is the one left out: the item shows nothing of the picture; give it a top-left pixel of the "
+       "colour to leave out"},
+      {"a link target outside the skin folder", InPage("<item type=\"link\">\\Program Files\\x\\tool.exe</item>"),
+       "outside-skin", 2, 19, Severity::note, "finds it only where the same file is at the same place"},
+      {"a picture outside the skin folder", InPage("<item type=\"image\">\\skins\\other\\pic.gif</item>"),
+       "outside-skin", 2, 20, Severity::note, "copy the picture into the skin folder"},
+      {"an action outside the skin folder",
+       InPage("<item id=\"1\" onclick=\"\\Program Files\\x\\tool.exe\">x</item>"), "outside-skin", 2, 23,
+       Severity::note},
       {"show and hide reach the first of two items",
        "<main><row><page><item id=\"1\" onclick=\"hide\">x</item>\n<item id=\"1\">y</item></page></row></main>",
        "shared-id", 1, 40, Severity::note},
@@ -295,8 +388,30 @@ TEST_F(CheckTest, Fields) {
        "unwatched-card", 2, 28, Severity::warning},
       {"an entity in a text without fields", InPage("<item>a &lt; b</item>"), "entity-not-decoded", 2, 9,
        Severity::warning},
+      {"&quot; without a field loses its '&' to the prefix", InPage("<item>say &quot;hi&quot;</item>"),
+       "entity-not-decoded", 2, 11, Severity::warning, "it shows 'quot;' with the 'q' underlined; write '\"' itself"},
+      {"a bare '&' underlines the next character", InPage("<item>Tom &Jerry</item>"), "ampersand", 2, 11,
+       Severity::warning, "underlines the next character, the 'J'; write '&&'"},
+      {"a '&' before a field", InPage("<item>[time] &[date]</item>"), "ampersand", 2, 14, Severity::warning,
+       "the first character of the field's value"},
+      {"a '&' at the end", InPage("<item>[time] &</item>"), "ampersand", 2, 14, Severity::warning,
+       "at the end of a line is not drawn"},
+      {"a '&' before a line break", InPage("<item>[time]&&br;x</item>"), "ampersand", 2, 13, Severity::warning,
+       "at the end of a line"},
+      {"an unclosed quote in a time picture", InPage("<item>[time|HH 'h]</item>"), "picture-quote", 2, 16,
+       Severity::warning,
+       "'h', is shown as written; end the quoted text with another \"'\" (write \"''\" for an apostrophe)"},
+      {"an unclosed quote in a date picture", InPage("<item>[date|d 'de MMMM]</item>"), "picture-quote", 2, 15,
+       Severity::warning, "date picture"},
+      {"an unclosed quote in the skin's time picture",
+       "<main format_time=\"HH 'h\"><row height=\"40\"><page></page></row></main>", "picture-quote", 1, 23,
+       Severity::warning},
+      {"a misspelt field", InPage("<item>[tiem]</item>"), "unknown-field", 2, 7, Severity::warning,
+       "did you mean 'time'?"},
+      {"a field like none", InPage("<item>[zork]</item>"), "unknown-field", 2, 7, Severity::warning,
+       "(valid: time, date, alarm, battery"},
       {"an entity that does not exist", InPage("<item>[time] &amp;</item>"), "unknown-entity", 2, 14,
-       Severity::note},
+       Severity::warning, "it shows 'amp;' with the 'a' underlined"},
       {"a field in percent signs", InPage("<item>%time%</item>"), "percent-field", 2, 7, Severity::warning},
       {"a meter without a leading number", InPage("<item type=\"meter\">Battery [battery]</item>"),
        "meter-value", 2, 20, Severity::warning},
@@ -323,6 +438,20 @@ TEST_F(CheckTest, Layout) {
       {"a link icon past the screen", InPage("<item type=\"link\" left=\"220\">tool.exe</item>"),
        "outside-screen", 2, 1, Severity::warning},
       {"valign on text", InPage("<item valign=\"bottom\" height=\"10\">x</item>"), "text-valign", 2, 1,
+       Severity::warning},
+      {"a text box lower than its letters", InPage("<item height=\"6\">x</item>"), "short-text-box", 2, 1,
+       Severity::warning, "make the item 10 high"},
+      {"two lines in the height of one", InPage("<item height=\"12\">[time]&br;[date]</item>"), "short-text-box",
+       2, 1, Severity::warning, "2 lines"},
+      {"a calendar's weeks lower than its figures",
+       InPage("<item type=\"calendar\" width=\"140\" height=\"30\"/>"), "calendar-fit", 2, 1, Severity::warning,
+       "each gets 5 pixels, less than the 8 of its font's figures ('Tahoma' size 8 at 96 dpi), so the weeks "
+       "overlap; make the item 60 high"},
+      {"a calendar's days narrower than two figures",
+       InPage("<item type=\"calendar\" weeks=\"1\" width=\"35\" height=\"20\"/>"), "calendar-fit", 2, 1,
+       Severity::warning, "each column is 5 pixels wide, less than the 10 of '00' in its font ('Tahoma' size 8 at 96 dpi), so "
+       "the numbers overlap; make the item at least 70 wide"},
+      {"a calendar without a box", InPage("<item type=\"calendar\" weeks=\"1\"/>"), "calendar-fit", 2, 1,
        Severity::warning},
   };
   for (const Case& c : cases) Expect(c);
@@ -361,12 +490,51 @@ TEST_F(CheckTest, ReportsInBothFormats) {
 TEST_F(CheckTest, ReadsTheFileAsTheItemDoes) {
   std::vector<Diagnostic> ds;
   EXPECT_FALSE(check::CheckSkinFile(u"\\skins\\t\\skin.xml", "skin.xml", kFolder, {}, ds));
-  fake::AddFile(u"\\skins\\t\\skin.xml", "\xEF\xBB\xBF<main><row><page>\r\n<item colour=\"x\">x</item>");
+  fake::AddFile(u"\\skins\\t\\skin.xml",
+                "\xEF\xBB\xBF<main><row><page>\r\n<item colour=\"x\">x</item></page></row></main>");
   ASSERT_TRUE(check::CheckSkinFile(u"\\skins\\t\\skin.xml", "skin.xml", kFolder, {}, ds));
   ASSERT_EQ(ds.size(), 1u) << Listing(ds);
   EXPECT_EQ(ds[0].code, "unknown-attribute");
   EXPECT_EQ(ds[0].line, 2);
   EXPECT_EQ(ds[0].column, 7);
+}
+
+// Without a screen, the narrowest standard one that holds every item, at
+// its resolution, named in a note.
+TEST_F(CheckTest, StandardScreen) {
+  check::CheckOptions standard;
+  standard.standard_screen = true;
+  struct {
+    const char* what;
+    std::string items;
+    const char* screen;
+  } cases[] = {
+      {"a skin for the small screen", "<item left=\"200\" width=\"40\">x</item>", "240x320 at 96 dpi"},
+      {"one item past 240", "<item left=\"300\" width=\"10\">x</item>", "320x240 at 96 dpi"},
+      {"past 320", "<item left=\"400\" width=\"60\">x</item>", "480x640 at 192 dpi"},
+      // The large icon is twice as wide at 192 dpi: 430 + 64 needs 640.
+      {"an icon that grows with the resolution", "<item type=\"link\" left=\"430\">tool.exe</item>",
+       "640x480 at 192 dpi"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Diagnostic> ds = Run(InPage(c.items), standard);
+    ASSERT_FALSE(ds.empty()) << c.what;
+    EXPECT_EQ(ds.front().code, "screen") << c.what << Listing(ds);
+    EXPECT_NE(ds.front().message.find(c.screen), std::string::npos) << c.what << Listing(ds);
+    EXPECT_EQ(ds.front().severity, Severity::note);
+    for (const Diagnostic& d : ds) EXPECT_NE(d.code, "outside-screen") << c.what << Listing(ds);
+  }
+
+  // No screen holds it: the one that leaves the fewest outside, and the
+  // item is still reported.
+  const std::vector<Diagnostic> ds =
+      Run(InPage("<item left=\"400\" width=\"60\">x</item><item left=\"900\" width=\"9\">y</item>"), standard);
+  ASSERT_FALSE(ds.empty());
+  EXPECT_NE(ds.front().message.find("480x640 at 192 dpi: no standard screen holds every item"), std::string::npos)
+      << Listing(ds);
+  int outside = 0;
+  for (const Diagnostic& d : ds) outside += d.code == "outside-screen";
+  EXPECT_EQ(outside, 1) << Listing(ds);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 # tessel2 run under a private X server: a long press opens the skin menu as
 # a real popup, choosing the other skin stores it in the registry file and
 # the screen shows the new skin; a tap whose file nothing opens says so on
-# the status line.
+# the status line. A skin given on the command line is shown without being
+# stored, with the checker's findings after each load; a click on the screen
+# takes the keys back from the panel; a skin that cannot be read leaves a
+# placeholder that the skin menu opens from.
 #   run_emulator_test.sh TESSEL2 DATA_DIR   (KEEP_E2E=1 keeps the work folder)
 set -euo pipefail
 
@@ -17,7 +20,7 @@ if [ "${1:-}" != "--inside" ]; then
   done
   work=$(mktemp -d)
   trap '[ -n "${KEEP_E2E:-}" ] || rm -rf "$work"' EXIT
-  cp -r "$data/skins" "$work/"
+  cp -r "$data/skins" "$data/elsewhere" "$work/"
   # The blue skin's tap opens this; no application takes its type.
   printf '\0\1\2\377' > "$work/skins/blue/blob.tessel-unknown"
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Orvik\\Tessel2]\r\n"skin"="red"\r\n' \
@@ -57,11 +60,39 @@ wait_for() {
 
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 screen_shot() { import -window root -crop 240x320+0+0 +repage "$1"; }
+# The colour at a point of the screen now.
+screen_pixel() {
+  screen_shot "$work/now.png"
+  pixel "$work/now.png" "$1" "$2"
+}
+# Waits up to $1 tenths of a second for the screen's point ($2, $3) to be $4.
+wait_pixel() {
+  local tries=$1
+  while [ "$(screen_pixel "$2" "$3")" != "$4" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+start() {
+  "$tessel2" run --item-dir "$work" --registry "$work/registry.reg" --now 2024-03-15T12:00:00 "$@" \
+    > "$work/out.txt" 2>&1 &
+  pid=$!
+}
+check_output() {
+  grep -q CRITICAL "$work/out.txt" && fail "GLib or GTK reported a critical error"
+  # Under the sanitizers: memory errors fail; GTK's own leaks at exit do not.
+  grep -q -e "ERROR: AddressSanitizer" -e "runtime error" "$work/out.txt" && fail "a sanitizer reported an error"
+  return 0
+}
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" NO_AT_BRIDGE=1
-"$tessel2" run --item-dir "$work" --registry "$work/registry.reg" --now 2024-03-15T12:00:00 \
-  > "$work/out.txt" 2>&1 &
-pid=$!
+# A path that names no skin folder is refused before any window opens.
+for bad in "$work/nowhere" "$work/registry.reg"; do
+  if "$tessel2" run "$bad" --item-dir "$work" > "$work/out.txt" 2>&1; then fail "run $bad started"; fi
+  grep -q -e "no skin folder" -e "named skin.xml" "$work/out.txt" || fail "run $bad did not say why it stopped"
+done
+start
 
 wait_for 200 grep -q "item height 60" "$work/out.txt" || fail "the item did not report its height"
 sleep 0.5
@@ -89,7 +120,62 @@ wait_for 50 grep -q "no application opens .*/skins/blue/blob.tessel-unknown" "$w
   fail "the failed launch was not reported"
 kill -0 "$pid" || fail "the emulator did not survive the failed launch"
 stop
-grep -q CRITICAL "$work/out.txt" && fail "GLib or GTK reported a critical error"
-# Under the sanitizers: memory errors fail; GTK's own leaks at exit do not.
-grep -q -e "ERROR: AddressSanitizer" -e "runtime error" "$work/out.txt" && fail "a sanitizer reported an error"
+check_output
+
+# A skin folder outside any skins/ folder, given on the command line.
+stored_skin() { grep '"skin"=' "$work/registry.reg"; }
+stored=$(stored_skin)
+start "$work/elsewhere/part"
+green="srgb(0,160,0)"
+highlight="srgb(51,102,204)"
+wait_pixel 100 60 30 "$green" || fail "the skin given on the command line is not on the screen"
+wait_for 50 grep -q "skin \"part\": 0 errors, 1 warning" "$work/out.txt" || fail "the checker's counts were not shown"
+grep -q "elsewhere/part/skin.xml:4:.*unknown attribute 'clor'" "$work/out.txt" || fail "the finding was not shown"
+grep -q "skins/part" "$work/out.txt" && fail "a finding names the private link, not the author's file"
+
+# Up and Down reach the screen again once it is clicked after the panel had the keys.
+background=$(screen_pixel 200 30)
+[ "$background" != "$highlight" ] || fail "the item is selected before any key"
+xdotool key Tab Down   # a field of the panel takes them (and may write its value)
+sleep 0.3
+[ "$(screen_pixel 200 30)" = "$background" ] || fail "Down reached the screen while the panel had the keys"
+xdotool mousemove 120 250 click 1 sleep 0.2 key Down
+wait_pixel 20 200 30 "$highlight" || fail "Down did not reach the screen after a click on it"
+xdotool key Up
+wait_pixel 20 200 30 "$background" || fail "Up did not take the selection off the item"
+
+# A reload with findings: the counts, every finding, the stored choice untouched.
+cat > "$work/elsewhere/part/skin.xml" <<'SKIN'
+<main format_time="HH:mm">
+  <row height="60">
+    <page>
+      <item left="0" top="0" width="240" height="60" bgcolor="#00A000" clor="#FFFFFF" size="12">[time] part</item>
+      <item left="0" top="70" width="160" height="20" widht="3" colr="1" tpo="2">x</item>
+    </page>
+  </row>
+</main>
+SKIN
+wait_for 50 grep -q "reloaded skin \"part\": 1 error, 4 warnings" "$work/out.txt" || fail "the reload did not show the counts"
+grep -q "skin.xml:5:.*unknown attribute 'tpo'" "$work/out.txt" || fail "the last finding was not shown"
+wait_pixel 50 200 30 "$green" || fail "the reloaded skin is not on the screen"
+[ "$(stored_skin)" = "$stored" ] || fail "showing or reloading a skin changed the stored choice"
+stop
+check_output
+
+# No skin to show: a placeholder says why, and the skin menu opens from it.
+sed -i 's/"skin"="blue"/"skin"="red"/' "$work/registry.reg"
+start nosuch
+stripe="srgb(180,83,9)"
+wait_pixel 100 2 30 "$stripe" || fail "no placeholder in the item's place"
+[ "$(screen_pixel 230 58)" = "srgb(255,243,196)" ] || fail "the placeholder is not its full height"
+wait_for 50 grep -q "skin \"nosuch\" cannot be read (there is no skin folder .*/skins/nosuch); no skin is shown" \
+  "$work/out.txt" || fail "the message does not say what happened"
+grep -q "previous skin" "$work/out.txt" && fail "the message speaks of a previous skin"
+xdotool mousemove 120 40 mousedown 1 sleep 1.2 mouseup 1
+sleep 0.3
+xdotool key Down Return   # the first entry: "blue"
+wait_for 100 grep -q '"skin"="blue"' "$work/registry.reg" || fail "the choice from the placeholder was not stored"
+wait_pixel 50 2 30 "srgb(0,0,192)" || fail "the placeholder stayed after a skin was chosen"
+stop
+check_output
 echo "PASS"

@@ -46,6 +46,34 @@ TEST_F(RefreshTest, RepaintsWhenTheShownTimeTurns) {
   }
 }
 
+// The check covers every time and date picture that a text shows, at its
+// finest unit, whatever the skin's own time picture, and with no alarm set.
+TEST_F(RefreshTest, EveryShownClockPictureTicksAtItsFinestUnit) {
+  Start("<main format_time=\"HH:mm\"><row><page><item>[time|HH:mm:ss]</item>"
+        "<item>[time]</item></page></row></main>");
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 5)));
+  for (int s = 6; s < 9; ++s) {
+    EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, s))) << s;
+    EXPECT_EQ(g_skin.items[0].display_text, u"12:00:0" + std::u16string(1, static_cast<char16_t>(u'0' + s)));
+  }
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 8)));  // the same second again
+
+  // A date picture with the day turns at midnight only.
+  Start("<main format_time=\"HH\"><row><page><item>[date|dd.MM.]</item></page></row></main>");
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 23, 59, 58)));
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 23, 59, 59)));
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 16, 0, 0, 0)));
+  EXPECT_EQ(g_skin.items[0].display_text, u"16.03.");
+
+  // Texts whose shown time does not change cost no repaint, seconds in the
+  // skin's own picture or not.
+  Start("<main format_time=\"HH:mm\"><row><page><item>[time|HH]</item><item>[alarm|HH:mm:ss]</item>"
+        "</page></row></main>");
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 5)));
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 6)));
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 59)));
+}
+
 TEST_F(RefreshTest, AStateChangeRepaintsWithinTheMinute) {
   Start("<main><row><page><item>[sms]</item></page></row></main>");
   RefreshAt(MakeTime(2024, 3, 15, 12, 0, 0));

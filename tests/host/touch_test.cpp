@@ -107,6 +107,12 @@ TEST_F(TouchTest, ReleaseStampsTheRowUnderItAndTheSwipeTurnsTheRowItStarted) {
   Drag(200, 60, 20, 60);
   EXPECT_EQ(g_skin.rows[1].current_page, 3);
   EXPECT_EQ(g_skin.rows[1].last_touch, latest);
+
+  // An upward flick that ends above the window stamps no row.
+  fake::SetLocalTime(MakeTime(2024, 3, 15, 12, 7, 0));
+  Drag(120, 20, 120, -10);
+  EXPECT_EQ(g_skin.rows[0].last_touch, loaded);
+  EXPECT_EQ(g_skin.rows[1].last_touch, latest);
 }
 
 TEST_F(TouchTest, TapDispatch) {
@@ -136,6 +142,9 @@ TEST_F(TouchTest, TapDispatch) {
        {u"a.txt", u"b.txt"}},
       {"the right edge is outside", skin("", "<item id=\"8\" onclick=\"a.txt\"" + box + "/>"), 100, 10, {}},
       {"below the last row", skin("", "<item id=\"8\" onclick=\"a.txt\"" + box + "/>"), 10, 30, {}},
+      {"above the window, over an item placed at a negative top",
+       skin("", "<item id=\"9\" onclick=\"a.txt\" left=\"0\" top=\"-20\" width=\"100\" height=\"40\"/>"), 10, -10,
+       {}},
   };
   for (const Case& c : cases) {
     ResetEverything();

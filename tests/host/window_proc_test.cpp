@@ -242,6 +242,13 @@ TEST_F(WindowProcTest, DestroyKillsTheTimerAndReleasesTheMenuAndANewWindowStarts
   EXPECT_EQ(fake::LiveMenus(), 0);
   EXPECT_EQ(g_host.skin_menu, nullptr);
   EXPECT_EQ(g_skin.rows.size(), 2u);  // the model stays
+  // The options dialog's About box, with the item window gone, has no owner
+  // rather than a stale one.
+  EXPECT_EQ(g_host.item_window, nullptr);
+  WindowHandle dialog = fake::MakeWindow(100, 100);
+  EXPECT_EQ(CustomItemOptionsDlgProc(dialog, WM_INITDIALOG, 0, 0), 1);
+  ASSERT_EQ(fake::MessageBoxes().size(), 1u);
+  EXPECT_EQ(fake::MessageBoxes()[0].owner, nullptr);
 
   // The shell re-reads its items: the stored choice is read again.
   fake::PutString(RegRoot::current_user, kSettingsKey, u"skin", u"alpha");
@@ -262,9 +269,10 @@ TEST_F(WindowProcTest, DestroyReleasesThePicturesAndANewWindowLoadsThemAgain) {
   EXPECT_EQ(fake::LiveBitmaps(), 0);
   EXPECT_TRUE(g_skin.pictures.empty());
   EXPECT_EQ(g_skin.items[0].picture_index, -1);
-  InitializeCustomItem(nullptr, nullptr);
+  WindowHandle again = InitializeCustomItem(nullptr, nullptr);
   EXPECT_EQ(fake::LiveBitmaps(), 1);
   EXPECT_EQ(g_skin.items[0].picture_index, 0);
+  platform::DestroyItemWindow(again);  // leaves no picture for the leak checker
 }
 
 TEST_F(WindowProcTest, RefreshRequestSamplesAndExpandsWithoutRepaint) {

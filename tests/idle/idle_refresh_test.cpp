@@ -1,11 +1,14 @@
 // An idle refresh must not allocate: the item refreshes every second for
 // months, and a heap that is touched every second fragments and costs power.
 // A change must still come through the buffers the idle path reuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +31,15 @@
 namespace {
 std::uint64_t g_news = 0;
 bool g_counting = false;
+const char* g_watched_file = nullptr;
+std::uint64_t g_file_checks = 0;
 }  // namespace
+
+// Looks at the registry file are counted: an idle refresh makes one.
+extern "C" int stat(const char* path, struct stat* buf) noexcept {
+  if (g_counting && g_watched_file && std::strcmp(path, g_watched_file) == 0) ++g_file_checks;
+  return fstatat(AT_FDCWD, path, buf, 0);
+}
 
 // The pair is malloc and free underneath, which the compiler cannot see.
 #pragma GCC diagnostic push
@@ -87,6 +98,8 @@ class IdleRefresh : public ::testing::Test {
   // Operator new calls of `ticks` refreshes.
   std::uint64_t NewsOf(int ticks) {
     g_news = 0;
+    g_file_checks = 0;
+    g_watched_file = registry_.c_str();
     g_counting = true;
     for (int i = 0; i < ticks; ++i) RefreshItem(window_, false);
     g_counting = false;
@@ -103,6 +116,8 @@ TEST_F(IdleRefresh, AllocatesNothing) {
   ASSERT_EQ(Shown(u"[operator]"), u"Nordic Mobile");
   RefreshItem(window_, false);  // the reused buffers reach their size
   EXPECT_EQ(NewsOf(5), 0u);
+  // A dozen keys are opened each refresh; the file is looked at once.
+  EXPECT_EQ(g_file_checks, 5u);
   EXPECT_FALSE(SampleSystemState());
   EXPECT_FALSE(SampleDeviceFigures());
 }

@@ -17,12 +17,12 @@ std::uint32_t PixelAt(BitmapHandle b, int x, int y) {
 class PicturesTest : public TempFolderTest {
  protected:
   // A 3 x 2 picture: magenta, red, green (half transparent with alpha) /
-  // blue, white, black.
+  // blue, white (fully transparent with alpha), black.
   GdkPixbuf* Sample(bool alpha) {
     const int n = alpha ? 4 : 3;
     GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 3, 2);
     const guchar px[2][3][4] = {{{255, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 128}},
-                                {{0, 0, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}}};
+                                {{0, 0, 255, 255}, {255, 255, 255, 0}, {0, 0, 0, 255}}};
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x)
         std::copy_n(px[y][x], n, gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * n);
@@ -37,7 +37,9 @@ class PicturesTest : public TempFolderTest {
   }
 };
 
-TEST_F(PicturesTest, DecodesIntoPremultipliedSurfaces) {
+// The device's bitmaps hold a picture's colours, not its alpha: a key
+// colour makes pictures transparent.
+TEST_F(PicturesTest, DecodesIntoOpaqueSurfacesOfTheColoursAsDecoded) {
   const std::string png = Save(true, "png", "a.png");
   const std::string bmp = Save(false, "bmp", "a.bmp");
   const std::string jpg = Save(false, "jpeg", "a.jpg");
@@ -53,22 +55,21 @@ TEST_F(PicturesTest, DecodesIntoPremultipliedSurfaces) {
   platform::GetBitmapSize(b, w, h);
   EXPECT_EQ(w, 3);
   EXPECT_EQ(h, 2);
-  EXPECT_FALSE(b->lossy);
   EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF00FFu);
-  EXPECT_EQ(PixelAt(b, 2, 0), 0x80008000u);  // green at half strength
+  EXPECT_EQ(PixelAt(b, 2, 0), 0xFF00FF00u);  // green at full strength
   EXPECT_EQ(PixelAt(b, 0, 1), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(b, 1, 1), 0xFFFFFFFFu);  // transparent, still white
   platform::ReleaseBitmap(b);
 
   b = platform::LoadImageFile(Utf8ToUtf16(bmp));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF00FFu);
   EXPECT_EQ(PixelAt(b, 1, 1), 0xFFFFFFFFu);
-  EXPECT_FALSE(b->lossy);
   platform::ReleaseBitmap(b);
 
   b = platform::LoadImageFile(Utf8ToUtf16(jpg));
   ASSERT_NE(b, nullptr);
-  EXPECT_TRUE(b->lossy);
+  EXPECT_EQ(PixelAt(b, 0, 0) >> 24, 0xFFu);
   platform::ReleaseBitmap(b);
 
   b = platform::LoadImageFile(Utf8ToUtf16(gif));

@@ -174,6 +174,33 @@ TEST(RegFile, EditsChangeOnlyTheirOwnLines) {
             "@=\"d\"\r\n");
 }
 
+TEST(RegFile, EditedValuesKeepTheirComments) {
+  Document doc = regfile::Parse(
+      "Windows Registry Editor Version 5.00\n\n"
+      "[HKEY_CURRENT_USER\\K]\n"
+      "\"n\"=dword:00000001\t; a number\n"
+      "\"s\"=\"text; not a comment\" ;a text\r\n"
+      "\"h\"=hex:01,02,\\\n"
+      "  03 ; bytes\n"
+      "\"d\"=\"first\"\n"
+      "[HKEY_CURRENT_USER\\K]\n"
+      "\"d\"=\"again\"\n");
+  ASSERT_TRUE(doc.problems.empty());
+  regfile::SetValue(doc, u"HKCU", u"K", u"n", regfile::kDword, {2, 0, 0, 0});
+  regfile::SetValue(doc, u"HKCU", u"K", u"s", regfile::kString, Wide(u"new"));
+  regfile::SetValue(doc, u"HKCU", u"K", u"h", regfile::kBinary, {9});
+  // A value assigned twice is gone only when both assignments are.
+  EXPECT_TRUE(regfile::DeleteValue(doc, u"HKCU", u"K", u"D"));
+  EXPECT_FALSE(regfile::DeleteValue(doc, u"HKCU", u"K", u"d"));
+  EXPECT_EQ(regfile::Serialize(doc),
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\K]\n"
+            "\"n\"=dword:00000002\t; a number\n"
+            "\"s\"=\"new\" ;a text\n"
+            "\"h\"=hex:09 ; bytes\n"
+            "[HKEY_CURRENT_USER\\K]\n");
+}
+
 TEST(RegFile, AKeyWrittenToAFileOfCommentsOnlyGetsTheHeader) {
   for (const char* bytes : {"\n", " ", "; notes\n"}) {
     Document doc = regfile::Parse(bytes);

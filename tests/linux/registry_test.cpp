@@ -15,10 +15,12 @@ constexpr char kHeader[] = "Windows Registry Editor Version 5.00\n\n";
 
 class RegistryTest : public TempFolderTest {
  protected:
-  // The whole file in one step, as an editor that saves by rename does.
+  // The whole file in one step, as an editor that saves by rename does;
+  // seen at the next look, as the item's next refresh would.
   void Replace(const std::string& bytes) {
     WriteWhole(registry_ + ".new", bytes);
     ASSERT_EQ(std::rename((registry_ + ".new").c_str(), registry_.c_str()), 0);
+    linux_backend::CheckRegistryFile();
   }
   std::u16string String(RegRoot root, std::u16string_view key, std::u16string_view name) {
     platform::RegistryKey* k = platform::RegOpenKey(root, key);
@@ -113,6 +115,7 @@ TEST_F(RegistryTest, SeesWhatAnotherProgramWroteAndOnlyThat) {
   timespec times[2] = {st.st_atim, st.st_mtim};
   times[1].tv_sec += 5;
   ASSERT_EQ(utimensat(AT_FDCWD, registry_.c_str(), times, 0), 0);
+  linux_backend::CheckRegistryFile();
   EXPECT_EQ(String(RegRoot::current_user, u"S", u"v"), u"cccc");
 
   // Same inode, size and time: taken as unchanged, not read again.
@@ -120,6 +123,7 @@ TEST_F(RegistryTest, SeesWhatAnotherProgramWroteAndOnlyThat) {
   WriteWhole(registry_, std::string(kHeader) + "[HKEY_CURRENT_USER\\S]\n\"v\"=\"dddd\"\n");
   timespec same[2] = {st.st_atim, st.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, registry_.c_str(), same, 0), 0);
+  linux_backend::CheckRegistryFile();
   EXPECT_EQ(String(RegRoot::current_user, u"S", u"v"), u"cccc");
 
   // A write goes into the file as it is now, keeping the other writer's value.
@@ -139,7 +143,7 @@ TEST_F(RegistryTest, AKeyHeldOpenReadsTheFileAsItIsNow) {
   EXPECT_TRUE(platform::RegGetString(held, u"v", s));
   EXPECT_EQ(s, u"aaaa");
 
-  // Another program's new file, noticed at the next opening of any key.
+  // Another program's new file, noticed at the next look by any key.
   Replace(std::string(kHeader) + "[HKEY_CURRENT_USER\\S]\n\"v\"=\"bbbb\"\n\n[HKEY_CURRENT_USER\\T]\n");
   platform::RegCloseKey(platform::RegOpenKey(RegRoot::current_user, u"T"));
   EXPECT_TRUE(platform::RegGetString(held, u"v", s));
@@ -202,7 +206,8 @@ TEST_F(RegistryTest, UnreadableFileIsLeftAlone) {
   std::filesystem::create_directories(registry_);
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::RegCreateKey(RegRoot::current_user, u"K"), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a file"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(registry_ + " cannot be written: it is a directory"),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(registry_));
 }
 

@@ -84,6 +84,8 @@ TEST_F(LoadTest, LinkIconsFromTheTargetAsWrittenOrInTheSkinFolder) {
       </page></row></main>)");
   fake::AddFile(u"\\Windows\\calc.exe", "x");
   fake::AddFile(SkinFolder(u"links") + u"notes.txt", "x");
+  fake::AddFile(u"notes.txt", "x");     // the current folder's: never taken
+  fake::AddFile(u"missing.exe", "x");
   fake::SetIconIndex(u"\\Windows\\calc.exe", 7);
   fake::SetIconIndex(SkinFolder(u"links") + u"notes.txt", 9);
   fake::SetIconSizes(48, 44, 24, 22);

@@ -38,8 +38,8 @@ struct Canvas {
   CanvasHandle c;
 };
 
-// A lossless (or JPEG-like) picture of the given pixels, one row after another.
-BitmapHandle MakeBitmap(int w, int h, const std::vector<ColorRef>& pixels, bool lossy = false) {
+// A picture of the given pixels, one row after another.
+BitmapHandle MakeBitmap(int w, int h, const std::vector<ColorRef>& pixels) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_surface_flush(s);
   auto* data = cairo_image_surface_get_data(s);
@@ -54,7 +54,6 @@ BitmapHandle MakeBitmap(int w, int h, const std::vector<ColorRef>& pixels, bool 
   b->surface = s;
   b->width = w;
   b->height = h;
-  b->lossy = lossy;
   return b;
 }
 
@@ -164,63 +163,91 @@ TEST_F(LinuxCanvasTest, PressedItemShowsItsSelectionColour) {
   EXPECT_EQ(CanvasPixel(canvas.c, 20, 9), kWhite);
 }
 
-TEST_F(LinuxCanvasTest, KeyColourIsLeftOut) {
+TEST_F(LinuxCanvasTest, ExactlyTheKeyColourIsLeftOut) {
   const ColorRef kNearKey = MakeColor(255 - 20, 20, 255 - 10);
-  const ColorRef kPastTolerance = MakeColor(255 - 30, 0, 255);
   const ColorRef kOffByOne = MakeColor(254, 0, 255);
-  // Top-left is the key; the key colour elsewhere goes too.
-  const std::vector<ColorRef> pixels = {kMagenta, kGreen,         kMagenta,  //
-                                        kNearKey, kPastTolerance, kOffByOne};
-  for (bool lossy : {false, true}) {
-    BitmapHandle b = MakeBitmap(3, 2, pixels, lossy);
-    EXPECT_EQ(platform::BitmapPixel(b, 0, 0), kMagenta);
-    EXPECT_EQ(platform::BitmapPixel(b, 3, 0), 0xFFFFFFFFu);  // outside
-    Canvas canvas(5, 4, kBlue);
-    platform::DrawBitmapKeyed(canvas.c, b, 1, 1, platform::BitmapPixel(b, 0, 0));
-    EXPECT_EQ(CanvasPixel(canvas.c, 1, 1), kBlue);
-    EXPECT_EQ(CanvasPixel(canvas.c, 2, 1), kGreen);
-    EXPECT_EQ(CanvasPixel(canvas.c, 3, 1), kBlue);
-    EXPECT_EQ(CanvasPixel(canvas.c, 1, 2), lossy ? kBlue : kNearKey);
-    EXPECT_EQ(CanvasPixel(canvas.c, 2, 2), kPastTolerance);
-    EXPECT_EQ(CanvasPixel(canvas.c, 3, 2), lossy ? kBlue : kOffByOne);
-    EXPECT_EQ(CanvasPixel(canvas.c, 4, 3), kBlue);
-    // Another key later: the picture is keyed again, not by the old colour.
-    Canvas again(5, 4, kBlue);
-    platform::DrawBitmapKeyed(again.c, b, 1, 1, kGreen);
-    EXPECT_EQ(CanvasPixel(again.c, 1, 1), kMagenta);
-    EXPECT_EQ(CanvasPixel(again.c, 2, 1), kBlue);
-    platform::ReleaseBitmap(b);
-  }
+  // Top-left is the key; the key colour elsewhere goes too; near it stays.
+  const std::vector<ColorRef> pixels = {kMagenta, kGreen,   kMagenta,  //
+                                        kNearKey, 0x000000, kOffByOne};
+  BitmapHandle b = MakeBitmap(3, 2, pixels);
+  EXPECT_EQ(platform::BitmapPixel(b, 0, 0), kMagenta);
+  EXPECT_EQ(platform::BitmapPixel(b, 3, 0), 0xFFFFFFFFu);  // outside
+  Canvas canvas(5, 4, kBlue);
+  platform::DrawBitmapKeyed(canvas.c, b, 1, 1, platform::BitmapPixel(b, 0, 0));
+  EXPECT_EQ(CanvasPixel(canvas.c, 1, 1), kBlue);
+  EXPECT_EQ(CanvasPixel(canvas.c, 2, 1), kGreen);
+  EXPECT_EQ(CanvasPixel(canvas.c, 3, 1), kBlue);
+  EXPECT_EQ(CanvasPixel(canvas.c, 1, 2), kNearKey);
+  EXPECT_EQ(CanvasPixel(canvas.c, 2, 2), 0x000000u);
+  EXPECT_EQ(CanvasPixel(canvas.c, 3, 2), kOffByOne);
+  EXPECT_EQ(CanvasPixel(canvas.c, 4, 3), kBlue);
+  // Another key later: the picture is keyed again, not by the old colour.
+  Canvas again(5, 4, kBlue);
+  platform::DrawBitmapKeyed(again.c, b, 1, 1, kGreen);
+  EXPECT_EQ(CanvasPixel(again.c, 1, 1), kMagenta);
+  EXPECT_EQ(CanvasPixel(again.c, 2, 1), kBlue);
+  platform::ReleaseBitmap(b);
 }
 
-TEST_F(LinuxCanvasTest, JpegPictureLosesItsKeyColourFringe) {
-  // A magenta picture with a green square, saved as JPEG, decoded by the
-  // backend and drawn by an image item.
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 32, 32);
-  gdk_pixbuf_fill(pixbuf, 0xFF00FFFF);
-  GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(pixbuf, 8, 8, 16, 16);
-  gdk_pixbuf_fill(square, 0x00C000FF);
-  g_object_unref(square);
-  const std::string path = ::testing::TempDir() + "/key-" + std::to_string(getpid()) + ".jpg";
-  ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "75", nullptr));
-  g_object_unref(pixbuf);
-  BitmapHandle bitmap = platform::LoadImageFile(Utf8ToUtf16(path));
-  std::filesystem::remove(path);
-  ASSERT_NE(bitmap, nullptr);
-  g_skin.pictures.push_back(Picture{u"key.jpg", 32, 32, bitmap});
-  AddItem(kItemImage, 4, 4, 32, 32).picture_index = 0;
-  Canvas canvas(40, 40, kBlue);
-  PaintRows(canvas.c, 40);
-  int kept_magenta = 0, green = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) {
-      const ColorRef c = CanvasPixel(canvas.c, x, y);
-      if (ColorRed(c) > 200 && ColorBlue(c) > 200) ++kept_magenta;
-      if (ColorGreen(c) > 150 && ColorRed(c) < 80 && ColorBlue(c) < 80) ++green;
+// Pictures as files, decoded and drawn by an image item: alpha is ignored
+// (a transparent top-left pixel keys by its colour, nothing is blended),
+// and a JPEG keeps the near-black fringe that its coding leaves around a
+// black key.
+TEST_F(LinuxCanvasTest, PicturesKeyByTheirColoursAsDecoded) {
+  const std::string dir = ::testing::TempDir() + "/key-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* type;
+    bool alpha;
+  } cases[] = {{"png", true}, {"png", false}, {"bmp", false}, {"jpeg", false}};
+  for (const Case& c : cases) {
+    // 32 x 32: a transparent black frame around a magenta field with a
+    // half-transparent green square in it.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, c.alpha, 8, 32, 32);
+    gdk_pixbuf_fill(pixbuf, c.alpha ? 0x00000000 : 0x000000FF);
+    GdkPixbuf* field = gdk_pixbuf_new_subpixbuf(pixbuf, 2, 2, 28, 28);
+    gdk_pixbuf_fill(field, 0xFF00FFFF);
+    g_object_unref(field);
+    GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(pixbuf, 8, 8, 16, 16);
+    gdk_pixbuf_fill(square, c.alpha ? 0x00C00080 : 0x00C000FF);
+    g_object_unref(square);
+    const std::string path = dir + "/key." + c.type;
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), c.type, nullptr, nullptr));
+    g_object_unref(pixbuf);
+    BitmapHandle bitmap = platform::LoadImageFile(Utf8ToUtf16(path));
+    ASSERT_NE(bitmap, nullptr) << c.type;
+    g_skin = Skin{};
+    g_skin.pictures.push_back(Picture{u"key", 32, 32, bitmap});
+    AddItem(kItemImage, 4, 4, 32, 32).picture_index = 0;
+    Canvas canvas(40, 40, kBlue);
+    PaintRows(canvas.c, 40);
+    const ColorRef key = platform::BitmapPixel(bitmap, 0, 0);
+    int shown = 0, keyed = 0, fringe = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const ColorRef want = platform::BitmapPixel(bitmap, x, y);
+        const ColorRef got = CanvasPixel(canvas.c, 4 + x, 4 + y);
+        if (want == key) {
+          ++keyed;
+          EXPECT_EQ(got, kBlue) << c.type << " at " << x << "," << y;
+        } else {
+          ++shown;
+          EXPECT_EQ(got, want) << c.type << " at " << x << "," << y;
+          if (ColorRed(want) <= 24 && ColorGreen(want) <= 24 && ColorBlue(want) <= 24) ++fringe;
+        }
+      }
+    EXPECT_GE(shown, 28 * 28) << c.type;  // the frame is keyed, the rest shown
+    EXPECT_LE(keyed, 32 * 32 - 28 * 28) << c.type;
+    if (std::string(c.type) == "jpeg") {
+      EXPECT_GT(fringe, 0);
+    } else {
+      EXPECT_EQ(key, 0x000000u) << c.type;  // a transparent pixel keys by its colour
+      EXPECT_EQ(CanvasPixel(canvas.c, 4 + 10, 4 + 10), kGreen & 0x00C000) << c.type;  // not blended
     }
-  EXPECT_EQ(kept_magenta, 0);
-  EXPECT_GE(green, 14 * 14);
-  EXPECT_EQ(CanvasPixel(canvas.c, 4, 4), kBlue);
+    platform::ReleaseBitmap(bitmap);
+    g_skin.pictures.clear();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Text rules, checked by where ink lands rather than by glyph shapes.
@@ -230,7 +257,6 @@ class LinuxTextTest : public ::testing::Test {
     platform::FontDesc d;
     d.face = u"Tahoma";
     d.height = -10;
-    d.quality = 5;
     font_ = platform::CreateFont(d);
   }
   void TearDown() override { platform::DestroyFont(font_); }
@@ -247,6 +273,53 @@ TEST_F(LinuxTextTest, TheDevicesFaceAndLineMetrics) {
   platform::MeasureText(nullptr, font_, u"00", cx, cy);
   EXPECT_EQ(cx, 10);  // Tahoma's; a stand-in face is wider
   EXPECT_EQ(cy, 12);  // the Windows ascent and descent at a 10-pixel em
+  // The face's VDMX table, where it has the em, else its Windows metrics;
+  // the underline from its "post" table, at least a row high.
+  const struct {
+    int em, ascent, descent, underline_offset;
+  } cases[] = {{8, 8, 2, 0}, {10, 10, 2, 1}, {12, 13, 3, 1}, {13, 13, 3, 1}, {14, 15, 4, 1}, {26, 27, 6, 0}};
+  for (const auto& c : cases) {
+    platform::FontDesc d;
+    d.face = u"Tahoma";
+    d.height = -c.em;
+    const linux_backend::FontFace& face = *linux_backend::FindFontFace(d);
+    EXPECT_EQ(face.ascent, c.ascent) << c.em;
+    EXPECT_EQ(face.descent, c.descent) << c.em;
+    EXPECT_EQ(face.underline_offset, c.underline_offset) << c.em;
+    EXPECT_EQ(face.underline_height, c.em == 26 ? 2 : 1) << c.em;
+  }
+}
+
+// Quality 0 draws in the text colour only; ClearType mixes each colour
+// channel apart at the glyphs' edges.
+TEST_F(LinuxTextTest, AliasedOrSubpixel) {
+  for (int quality : {0, 5}) {
+    for (int em : {9, 10, 14, 18}) {  // embedded bitmaps at 9 to 16 pixels
+      platform::FontDesc d;
+      d.face = u"Tahoma";
+      d.height = -em;
+      d.quality = quality;
+      d.italic = em == 14;
+      FontHandle font = platform::CreateFont(d);
+      Canvas canvas(200, 40);
+      platform::DrawText(canvas.c, font, 0x000000, u"Wave 0123", Rect{2, 2, 198, 38}, 0);
+      platform::DestroyFont(font);
+      int ink = 0, grey = 0, coloured = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+          const ColorRef c = CanvasPixel(canvas.c, x, y);
+          if (c == 0x000000) ++ink;
+          else if (c != kWhite && ColorRed(c) == ColorGreen(c) && ColorGreen(c) == ColorBlue(c)) ++grey;
+          else if (c != kWhite) ++coloured;
+        }
+      if (quality == 0) {
+        EXPECT_GT(ink, 20) << em;
+        EXPECT_EQ(grey + coloured, 0) << em;
+      } else {
+        EXPECT_GT(coloured, grey) << em;
+      }
+    }
+  }
 }
 
 TEST_F(LinuxTextTest, AlignmentAndLines) {
@@ -262,6 +335,11 @@ TEST_F(LinuxTextTest, AlignmentAndLines) {
   EXPECT_EQ(InkOf(u"Ag", rect, platform::kTextNoClip | platform::kTextBottom), top);
   const Rect centred = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextVCenter);
   EXPECT_EQ(centred.top - top.top, (50 - 12) / 2);
+  // Centred as the device's text call centres: half the rectangle less half
+  // the line, each halved on its own (a 9-pixel row and a 12-pixel line:
+  // 4 - 6, not (9 - 12) / 2).
+  const Rect odd = InkOf(u"Ag", Rect{20, 10, 120, 19}, platform::kTextSingleLine | platform::kTextVCenter);
+  EXPECT_EQ(odd.top - top.top, -2);
   const Rect bottom = InkOf(u"Ag", rect, platform::kTextSingleLine | platform::kTextBottom);
   EXPECT_EQ(bottom.top - top.top, 50 - 12);
   const Rect right = InkOf(u"Ag", rect, platform::kTextRight);
@@ -290,61 +368,69 @@ TEST_F(LinuxTextTest, ClippingUnlessTold) {
 }
 
 // The device's text call takes "&" as a prefix; its extent call does not.
-TEST(TextPrefixes, AmpersandsAsTheTextCallReadsThem) {
+TEST(TextPrefixes, LinesAndAmpersandsAsTheTextCallReadsThem) {
   constexpr auto npos = std::u16string::npos;
-  const struct {
-    std::u16string_view line;
+  struct Line {
     std::u16string_view drawn;
     std::size_t underline;
+    bool operator==(const linux_backend::DrawnLine& l) const { return l.text == drawn && l.underline == underline; }
+  };
+  const struct {
+    std::u16string_view text;
+    std::vector<Line> lines;
   } cases[] = {
-      {u"plain", u"plain", npos},
-      {u"a&&b", u"a&b", npos},
-      {u"&&", u"&", npos},
-      {u"&x", u"x", 0},
-      {u"&&&x", u"&x", 1},
-      {u"&x&&", u"x&", 0},
-      {u"a&b&c", u"abc", 2},  // only the last marked character is underlined
-      {u"end&", u"end", npos},
-      {u"&", u"", npos},
-      {u"Tom &&& Jerry", u"Tom & Jerry", 5},
+      {u"plain", {{u"plain", npos}}},
+      {u"a&&b", {{u"a&b", npos}}},
+      {u"&&", {{u"&", npos}}},
+      {u"&x", {{u"x", 0}}},
+      {u"&&&x", {{u"&x", 1}}},
+      {u"&x&&", {{u"x&", 0}}},
+      {u"a&b&c", {{u"abc", 2}}},  // only the last marked character is underlined
+      {u"end&", {{u"end&", npos}}},  // a "&" that ends the text is drawn
+      {u"&", {{u"&", npos}}},
+      {u"A&&&B end&", {{u"A&B end&", 2}}},
+      {u"Tom &&& Jerry", {{u"Tom & Jerry", 5}}},
+      // A "&" before a break marks nothing and is not drawn; marks stay on
+      // their line.
+      {u"a&\nb", {{u"a", npos}, {u"b", npos}}},
+      {u"&a\nb&c", {{u"a", 0}, {u"bc", 1}}},
+      // One break of each kind in either order is one break; two alike are two.
+      {u"a\r\nb\n\rc", {{u"a", npos}, {u"b", npos}, {u"c", npos}}},
+      {u"a\n\nb", {{u"a", npos}, {u"", npos}, {u"b", npos}}},
+      {u"a\n", {{u"a", npos}, {u"", npos}}},
   };
   for (const auto& c : cases) {
-    const linux_backend::PrefixedLine p = linux_backend::ProcessPrefixes(c.line);
-    EXPECT_EQ(p.text, c.drawn) << Utf16ToUtf8(c.line);
-    EXPECT_EQ(p.underline, c.underline) << Utf16ToUtf8(c.line);
+    const auto lines = linux_backend::SplitDrawnLines(c.text, false);
+    ASSERT_EQ(lines.size(), c.lines.size()) << Utf16ToUtf8(c.text);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(c.lines[i] == lines[i]) << Utf16ToUtf8(c.text) << " line " << i << ": "
+                                          << Utf16ToUtf8(lines[i].text) << " " << lines[i].underline;
   }
+  const auto single = linux_backend::SplitDrawnLines(u"a\r\n&b", true);
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].text, u"ab");
+  EXPECT_EQ(single[0].underline, 1u);
 }
 
-TEST_F(LinuxTextTest, DrawnLinesProcessPrefixesAndMeasuredOnesDoNot) {
+TEST_F(LinuxTextTest, AdvancesAreWholeHintedPixelsWithoutKerning) {
   linux_backend::FontFace& face = *font_->face;
-  auto drawn = [&face](std::u16string_view t) { return linux_backend::LayOutDrawnLine(face, t).width; };
-  auto measured = [&face](std::u16string_view t) { return linux_backend::LayOutLine(face, t).width; };
-  EXPECT_EQ(drawn(u"a&&b"), measured(u"a&b"));
-  EXPECT_EQ(drawn(u"a&b"), measured(u"ab"));
-  EXPECT_EQ(drawn(u"end&"), measured(u"end"));
-  EXPECT_LT(drawn(u"a&&b"), measured(u"a&&b"));
   int cx = 0, cy = 0;
   platform::MeasureText(nullptr, font_, u"a&&b", cx, cy);
-  EXPECT_EQ(cx, measured(u"a&&b"));
-
-  // The underline covers the marked character's UTF-8 bytes, nothing else.
-  auto underlined = [&face](std::u16string_view t) {
-    std::vector<std::pair<guint, guint>> spans;
-    PangoAttrList* list = pango_layout_get_attributes(linux_backend::LayOutDrawnLine(face, t).layout);
-    GSList* all = list ? pango_attr_list_get_attributes(list) : nullptr;
-    for (GSList* a = all; a; a = a->next) {
-      const auto* attr = static_cast<PangoAttribute*>(a->data);
-      if (attr->klass->type == PANGO_ATTR_UNDERLINE) spans.emplace_back(attr->start_index, attr->end_index);
-      pango_attribute_destroy(static_cast<PangoAttribute*>(a->data));
-    }
-    g_slist_free(all);
-    return spans;
-  };
-  using Spans = std::vector<std::pair<guint, guint>>;
-  EXPECT_EQ(underlined(u"a&bc"), (Spans{{1, 2}}));
-  EXPECT_EQ(underlined(u"\u00E9&\u00FCx"), (Spans{{2, 4}}));
-  EXPECT_EQ(underlined(u"&\U0001F600!"), (Spans{{0, 4}}));
-  EXPECT_EQ(underlined(u"a&&b"), Spans{});
+  EXPECT_EQ(cx, linux_backend::TextWidth(face, u"a&&b"));
+  // Measuring takes every character as it is; a line is the sum of its
+  // characters' advances, pairs that kern elsewhere included.
+  for (std::u16string_view pair : {u"AV", u"To", u"Wa", u"fi"}) {
+    int sum = 0;
+    for (char16_t ch : pair) sum += linux_backend::TextWidth(face, std::u16string(1, ch));
+    EXPECT_EQ(linux_backend::TextWidth(face, pair), sum) << Utf16ToUtf8(pair);
+  }
+  // A character the face lacks (a snowman) comes from a face that has it,
+  // not as the missing-character box that a character no face has shows.
+  const linux_backend::Glyph& lacked = linux_backend::GlyphOf(face, U'\u2603');
+  const linux_backend::Glyph& none = linux_backend::GlyphOf(face, U'\U0010FFFD');
+  EXPECT_GT(lacked.advance, 0);
+  EXPECT_GT(lacked.coverage.size(), 0u);
+  EXPECT_NE(lacked.coverage, none.coverage);
 }
 
 TEST_F(LinuxTextTest, PrefixesOnTheCanvas) {
@@ -366,9 +452,9 @@ TEST_F(LinuxTextTest, PrefixesOnTheCanvas) {
   platform::DestroyFont(underlined);
   EXPECT_EQ(Ink(canvas.c, kWhite).bottom, marked.bottom);
   // Right alignment goes by the text as drawn.
-  EXPECT_EQ(InkOf(u"ab&", rect, platform::kTextRight), InkOf(u"ab", rect, platform::kTextRight));
+  EXPECT_EQ(InkOf(u"ab&c", rect, platform::kTextRight).left, InkOf(u"abc", rect, platform::kTextRight).left);
   EXPECT_EQ(InkOf(u"a&&b", rect, platform::kTextCenter).right - InkOf(u"a&&b", rect, 0).right,
-            (100 - linux_backend::LayOutLine(*font_->face, u"a&b").width) / 2);
+            (20 + 120 - linux_backend::TextWidth(*font_->face, u"a&b")) / 2 - 20);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ TEST_F(GeometryTest, RowBandsAndTotalHeight) {
   EXPECT_EQ(RowTop(1), 30);
   EXPECT_EQ(RowTop(2), 30);
   EXPECT_EQ(TotalHeightAt(96), 55);
-  EXPECT_EQ(RowAt(-4), 0);  // above the first row
+  EXPECT_EQ(RowAt(-4), -1);  // above the window: no row
+  EXPECT_EQ(RowAt(-1), -1);
+  EXPECT_EQ(RowAt(0), 0);
   EXPECT_EQ(RowAt(29), 0);
   EXPECT_EQ(RowAt(30), 2);  // the empty row's band holds nothing
   EXPECT_EQ(RowAt(54), 2);

@@ -114,13 +114,18 @@ TEST_F(ActionTest, TwoItemsWithOneIdOnlyTheFirstChanges) {
   EXPECT_EQ(g_skin.items[1].visible, 1);
 }
 
-TEST_F(ActionTest, LaunchFindsTheFileAsWrittenThenInTheSkinFolder) {
+// A full path as written; a relative name in the skin folder, then from the
+// root as the device takes it, and never from the process's current folder
+// (the fake's relative paths).
+TEST_F(ActionTest, LaunchFindsAFullPathAsWrittenAndARelativeNameInTheSkinFolderThenAtTheRoot) {
   struct Case {
     std::u16string action;
     std::u16string launched;  // empty: nothing
   } cases[] = {
       {u"\\Windows\\calc.exe", u"\\Windows\\calc.exe"},
-      {u"notes.txt", std::u16string(kSkinFolder) + u"notes.txt"},
+      {u"notes.txt", std::u16string(kSkinFolder) + u"notes.txt"},  // not the current folder's
+      {u"here.txt", u""},                                          // only in the current folder
+      {u"top.txt", u"\\top.txt"},                                  // only at the root
       {u"missing.txt", u""},
       // No arguments: the whole text is looked up as one file.
       {u"\\Windows\\app.exe -silent", u""},
@@ -131,6 +136,9 @@ TEST_F(ActionTest, LaunchFindsTheFileAsWrittenThenInTheSkinFolder) {
     fake::AddFile(u"\\Windows\\calc.exe", "x");
     fake::AddFile(std::u16string(kSkinFolder) + u"notes.txt", "x");
     fake::AddFile(u"\\Windows\\app.exe", "x");
+    fake::AddFile(u"notes.txt", "x");
+    fake::AddFile(u"here.txt", "x");
+    fake::AddFile(u"\\top.txt", "x");
     AddItem(1, kItemLink);
     AddEvent(1, kEventOnclick, c.action);
     RunEvent(0);

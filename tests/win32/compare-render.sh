@@ -14,7 +14,7 @@ cmake --build "$linux" -j "${TESSEL_JOBS:-6}" --target tessel2 >/dev/null
 tessel2=$linux/apps/tessel2
 
 status=0
-for skin in default compare; do
+for skin in default status compare; do
   [ -f "$captures/$skin.bmp" ] || { echo "no capture of $skin"; status=1; continue; }
   "$tessel2" render "$skin" --item-dir "$items" --now "$(tr -d '\r' < "$captures/$skin-now.txt")" \
     --registry "$captures/$skin.reg" --watermark "$captures/watermark.bmp" \

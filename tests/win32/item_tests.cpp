@@ -298,9 +298,14 @@ TEST_CASE(CapturesTheComparisonSkin) {
   EXPECT(command != 0);
   EXPECT_EQ(Send(WM_COMMAND, command), 1);
   EXPECT_EQ(QueryHeight(&g_list_item), TRUE);
-  EXPECT_EQ(g_list_item.cyp, 136ul);
+  EXPECT_EQ(g_list_item.cyp, 646ul);
   LayOut();
   EXPECT(CaptureForComparison(L"compare"));
+  // The other shipped skin drawn for this screen.
+  EXPECT_EQ(Send(WM_COMMAND, SkinCommand(L"status")), 1);
+  EXPECT_EQ(QueryHeight(&g_list_item), TRUE);
+  LayOut();
+  EXPECT(CaptureForComparison(L"status"));
 }
 
 TEST_CASE(SkinCommandStoresTheChoiceAndTheHeightFollows) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "base/text.h"
 #include "tools/check/context.h"
 
@@ -13,79 +14,29 @@ namespace check {
 
 namespace {
 
-enum ElementBit : unsigned { kOnMain = 1, kOnRow = 2, kOnPage = 4, kOnItem = 8, kOnEvent = 16 };
-enum KindBit : unsigned {
-  kText = 1u << kItemText,
-  kLink = 1u << kItemLink,
-  kImage = 1u << kItemImage,
-  kCalendar = 1u << kItemCalendar,
-  kMeter = 1u << kItemMeter,
-  kAllKinds = kText | kLink | kImage | kCalendar | kMeter,
-};
+// The vocabulary's uses of a name on one element.
+using Rule = AttributeUse;
 
-enum class Value { number, id, colour, style, item_type, align, valign, icon, visible, word, face, text };
-
-struct Rule {
-  std::u16string_view name;
-  unsigned elements;
-  unsigned kinds;  // item kinds the attribute does something for
-  Value value;
-  std::size_t capacity = 0;  // for texts: the field's capacity
-};
-
-constexpr unsigned kMarginKinds = kText | kLink | kImage | kCalendar;
-
-const Rule kRules[] = {
-    {u"font", kOnMain | kOnItem, kText | kCalendar, Value::face, kPathCapacity},
-    {u"size", kOnMain | kOnItem, kText | kCalendar, Value::number},
-    {u"color", kOnMain | kOnItem, kText | kCalendar | kMeter, Value::colour},
-    {u"style", kOnMain | kOnItem, kText | kCalendar, Value::style},
-    {u"format_time", kOnMain, 0, Value::text, kShortCapacity},
-    {u"format_date", kOnMain, 0, Value::text, kShortCapacity},
-    {u"phone_off", kOnMain, 0, Value::text, kPathCapacity},
-    {u"id", kOnRow | kOnPage | kOnItem, kAllKinds, Value::id},
-    {u"height", kOnRow | kOnItem, kAllKinds, Value::number},
-    {u"onclick", kOnRow | kOnPage | kOnItem, kAllKinds, Value::text, kPathCapacity},
-    {u"returntime", kOnRow, 0, Value::number},
-    {u"type", kOnItem | kOnEvent, kAllKinds, Value::item_type},
-    {u"left", kOnItem, kAllKinds, Value::number},
-    {u"top", kOnItem, kAllKinds, Value::number},
-    {u"width", kOnItem, kAllKinds, Value::number},
-    {u"margin-left", kOnItem, kMarginKinds, Value::number},
-    {u"margin-top", kOnItem, kMarginKinds, Value::number},
-    {u"margin-right", kOnItem, kMarginKinds, Value::number},
-    {u"margin-bottom", kOnItem, kMarginKinds, Value::number},
-    {u"bgcolor", kOnItem, kAllKinds, Value::colour},
-    {u"selcolor", kOnItem, kAllKinds, Value::colour},
-    {u"align", kOnItem, kText | kLink | kImage | kMeter, Value::align},
-    {u"valign", kOnItem, kText | kLink | kImage | kMeter, Value::valign},
-    {u"visible", kOnItem, kAllKinds, Value::visible},
-    {u"color_today", kOnItem, kCalendar, Value::colour},
-    {u"color_weekend", kOnItem, kCalendar, Value::colour},
-    {u"color_other", kOnItem, kCalendar, Value::colour},
-    {u"week_start", kOnItem, kCalendar, Value::number},
-    {u"weeks", kOnItem, kCalendar, Value::number},
-    {u"icon", kOnItem, kLink, Value::icon},
-};
-
-const Rule* FindRule(std::u16string_view name, unsigned element) {
-  for (const Rule& r : kRules)
-    if ((r.elements & element) && EqualsNoCase(r.name, name)) return &r;
-  return nullptr;
+const Rule* FindRule(std::u16string_view name, SkinElement element) {
+  return FindAttributeUse(name, element);
 }
 
-bool KnownAnywhere(std::u16string_view name) {
-  return std::any_of(std::begin(kRules), std::end(kRules),
-                     [&](const Rule& r) { return EqualsNoCase(r.name, name); });
-}
+bool KnownAnywhere(std::u16string_view name) { return IsAttributeName(name); }
 
-const std::vector<std::u16string_view>& NamesOn(unsigned element) {
-  static std::vector<std::u16string_view> names[kOnEvent * 2];
+const std::vector<std::u16string_view>& NamesOn(SkinElement element) {
+  static std::vector<std::u16string_view> names[kElementCount];
   std::vector<std::u16string_view>& list = names[element];
   if (list.empty())
-    for (const Rule& r : kRules)
-      if (r.elements & element) list.push_back(r.name);
+    for (const AttributeUse& u : AttributeUses())
+      if (u.element == element) list.push_back(AttributeNameText(u.name));
   return list;
+}
+
+template <typename Words>
+std::vector<std::u16string_view> WordsOf(const Words& words) {
+  std::vector<std::u16string_view> out;
+  for (const auto& w : words) out.push_back(w.word);
+  return out;
 }
 
 const char* KindName(int type) {
@@ -120,7 +71,7 @@ std::int16_t Low16(std::int32_t v) {
 struct AttributeCheck {
   Context& c;
   const TagRecord& r;
-  unsigned element;
+  SkinElement element;
   int item_type;        // -1 unless the tag made an item
   bool entry_only;      // an item tag read only as an event entry
   std::size_t base;     // skin index of the tag text
@@ -214,9 +165,11 @@ struct AttributeCheck {
   }
 
   void Style(const AttributeSpan& a, std::int32_t base_cleartype) {
-    static const std::vector<std::u16string_view> kWords = {u"bold", u"italic", u"underline", u"cleartype"};
+    static const std::vector<std::u16string_view> kWords = WordsOf(StyleWords());
     const std::u16string_view v = a.value;
-    bool cleartype = ContainsNoCase(v, u"cleartype");
+    bool cleartype = false;
+    for (const StyleWord& w : StyleWords())
+      if (w.flag == &FontStyle::cleartype) cleartype = ContainsNoCase(v, w.word);
     for (std::size_t i = 0; i < v.size();) {
       if (!IsLetter(v[i])) {
         ++i;
@@ -229,7 +182,7 @@ struct AttributeCheck {
                                      [&](std::u16string_view k) { return ContainsNoCase(w, k); });
       if (!known && !EqualsNoCase(w, u"normal") && !EqualsNoCase(w, u"regular") && !EqualsNoCase(w, u"plain"))
         Report(a.value_pos + i, Severity::warning, "unknown-word",
-               Quote(w) + " is no style word (bold, italic, underline, cleartype)" + Suggest(w, kWords));
+               Quote(w) + " is no style word" + Suggest(w, kWords));
       i = j;
     }
     if (!cleartype && base_cleartype)
@@ -246,13 +199,13 @@ struct AttributeCheck {
   }
 
   void Icon(const AttributeSpan& a) {
-    if (a.value == u"small" || EqualsNoCase(a.value, u"large")) return;
-    if (EqualsNoCase(a.value, u"small"))
+    if (a.value == kSmallIconWord || EqualsNoCase(a.value, kLargeIconWord)) return;
+    if (EqualsNoCase(a.value, kSmallIconWord))
       Report(a.value_pos, Severity::warning, "icon-case",
              "only 'small' in lower case gives the small icon: " + Quote(a.value) + " gives the large one");
     else
       Report(a.value_pos, Severity::warning, "unknown-word",
-             Quote(a.value) + " is no icon size (small)" + Suggest(a.value, {u"small", u"large"}) +
+             Quote(a.value) + " is no icon size" + Suggest(a.value, {kSmallIconWord, kLargeIconWord}) +
                  ": the link shows the large icon");
   }
 
@@ -268,7 +221,7 @@ struct AttributeCheck {
   void Text(const AttributeSpan& a, const Rule& rule) {
     if (a.value.size() < rule.capacity) return;
     const std::size_t keep = rule.capacity - 1;
-    const bool action = EqualsNoCase(rule.name, u"onclick");
+    const bool action = rule.value == ValueKind::action;
     Report(a.value_pos + keep, action ? Severity::error : Severity::warning, "cut-text",
            "the value is " + check::Number(static_cast<long long>(a.value.size())) +
                " characters long: only the first " + check::Number(static_cast<long long>(keep)) +
@@ -276,29 +229,40 @@ struct AttributeCheck {
   }
 
   void Value(const AttributeSpan& a, const Rule& rule) {
+    const std::u16string_view name = AttributeNameText(rule.name);
     switch (rule.value) {
-      case Value::number:
-      case Value::id: Number(a, rule.name); break;
-      case Value::colour: Colour(a); break;
-      case Value::style:
-        Style(a, element == kOnMain ? 1 : g_skin.settings.font.cleartype);
+      case ValueKind::number:
+      case ValueKind::id: Number(a, name); break;
+      case ValueKind::colour: Colour(a); break;
+      case ValueKind::style:
+        Style(a, element == kElementMain ? 1 : g_skin.settings.font.cleartype);
         break;
-      case Value::item_type:
-        if (element == kOnItem)
-          Word(a, {u"text", u"link", u"image", u"calendar", u"meter"}, "item type", "the item is a text item");
+      case ValueKind::item_type: {
+        static const std::vector<std::u16string_view> kTypes = WordsOf(ItemTypes());
+        Word(a, kTypes, "item type", "the item is a text item");
         break;
-      case Value::align: Word(a, {u"left", u"center", u"right", u"none"}, "align word", "it reads as left"); break;
-      case Value::valign: Word(a, {u"top", u"center", u"bottom", u"none"}, "valign word", "it reads as top"); break;
-      case Value::icon: Icon(a); break;
-      case Value::visible: Visible(a); break;
-      case Value::face:
+      }
+      case ValueKind::align: {
+        static const std::vector<std::u16string_view> kAligns = WordsOf(AlignWords());
+        Word(a, kAligns, "align word", "it reads as left");
+        break;
+      }
+      case ValueKind::valign: {
+        static const std::vector<std::u16string_view> kValigns = WordsOf(ValignWords());
+        Word(a, kValigns, "valign word", "it reads as top");
+        break;
+      }
+      case ValueKind::icon: Icon(a); break;
+      case ValueKind::visible: Visible(a); break;
+      case ValueKind::face:
         Text(a, rule);
         if (a.value.size() > 31 && a.value.size() < rule.capacity)
           Report(a.value_pos + 31, Severity::note, "cut-text",
                  "a font face name keeps only its first 31 characters");
         break;
-      case Value::text: Text(a, rule); break;
-      case Value::word: break;
+      case ValueKind::text:
+      case ValueKind::action: Text(a, rule); break;
+      case ValueKind::event_type: break;  // the structure findings read it
     }
   }
 
@@ -343,18 +307,18 @@ struct AttributeCheck {
         std::string hint = Suggest(a.name, names);
         if (EqualsNoCase(a.name, u"ondblclick"))
           hint = " (double taps are written as <event type=\"ondblclick\">)";
-        else if (element == kOnItem && FindRule(a.name, kOnMain))
+        else if (element == kElementItem && FindRule(a.name, kElementMain))
           hint = " (it belongs on <main>)";
         Report(a.name_pos, Severity::warning, "unknown-attribute",
                "unknown attribute " + Quote(a.name) + " for <" + Utf8(r.name) + ">" + hint + ": it is ignored");
         continue;
       }
-      if (element == kOnItem && entry_only && !EqualsNoCase(a.name, u"id")) {
+      if (element == kElementItem && entry_only && rule->name != kAttrId) {
         Report(a.name_pos, Severity::note, "no-effect",
                Quote(a.name) + " has no effect on an event's item, which only names an id");
         continue;
       }
-      if (element == kOnItem && item_type >= 0 && !(rule->kinds & (1u << item_type))) {
+      if (element == kElementItem && item_type >= 0 && !(rule->item_types & ItemTypeBit(item_type))) {
         Report(a.name_pos, Severity::note, "no-effect",
                Quote(a.name) + " has no effect on " + KindName(item_type));
         continue;
@@ -390,10 +354,12 @@ struct AttributeCheck {
       if (KnownAnywhere(run)) {
         name = run;
       } else {
-        for (const Rule& rule : kRules)
-          if (rule.name.size() < run.size() && rule.name.size() > name.size() &&
-              EqualsNoCase(run.substr(run.size() - rule.name.size()), rule.name))
-            name = rule.name;
+        for (int k = 0; k < kAttributeNameCount; ++k) {
+          const std::u16string_view known = AttributeNameText(static_cast<AttributeName>(k));
+          if (known.size() < run.size() && known.size() > name.size() &&
+              EqualsNoCase(run.substr(run.size() - known.size()), known))
+            name = known;
+        }
         if (!name.empty()) {
           s = e - name.size();
           name = t.substr(s, name.size());
@@ -461,22 +427,22 @@ std::vector<AttributeSpan> ScanAttributes(std::u16string_view t) {
 
 void CheckAttributes(Context& c) {
   for (const TagRecord& r : c.tags) {
-    unsigned element = 0;
+    int element = -1;
     switch (r.element) {
-      case Element::main: element = kOnMain; break;
-      case Element::row: element = kOnRow; break;
-      case Element::page: element = kOnPage; break;
-      case Element::item: element = kOnItem; break;
-      case Element::event: element = kOnEvent; break;
+      case Element::main: element = kElementMain; break;
+      case Element::row: element = kElementRow; break;
+      case Element::page: element = kElementPage; break;
+      case Element::item: element = kElementItem; break;
+      case Element::event: element = kElementEvent; break;
       default: break;
     }
-    if (element == 0 || r.ignored || r.in_comment) continue;
-    if (element != kOnMain && !r.in_main) continue;
-    if (element == kOnItem && r.item < 0 && r.entry_of < 0) continue;
+    if (element < 0 || r.ignored || r.in_comment) continue;
+    if (element != kElementMain && !r.in_main) continue;
+    if (element == kElementItem && r.item < 0 && r.entry_of < 0) continue;
     int type = -1;
-    if (r.item >= 0 && c.consistent && static_cast<std::size_t>(r.item) < g_skin.items.size())
+    if (r.item >= 0)
       type = g_skin.items[static_cast<std::size_t>(r.item)].type;
-    AttributeCheck check{c, r, element, type, r.item < 0, c.TagTextIndex(r)};
+    AttributeCheck check{c, r, static_cast<SkinElement>(element), type, r.item < 0, c.TagTextIndex(r)};
     check.Run();
   }
 }

@@ -2,6 +2,7 @@
 // from what the skin most likely means, with positions in the original file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,16 @@ struct CheckOptions {
   int screen_width = 240;
   int screen_height = 320;
   int dpi = 96;  // vertical resolution the skin is read at
+  // Instead of the screen above, the standard screen the skin was made for:
+  // the narrowest of StandardScreens() that holds every item.
+  bool standard_screen = false;
+  // Whether a font face is installed; without it faces are not checked.
+  std::function<bool(std::u16string_view face)> face_installed;
 };
+
+// The screens the device comes with, narrowest first: 240x320 and 320x240
+// at 96 dpi, 480x640 and 640x480 at 192 dpi.
+const std::vector<CheckOptions>& StandardScreens();
 
 // Checks the bytes of a skin file. `file` names it in the diagnostics;
 // `skin_folder` is the folder that relative picture and launch names are

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "item/skin/parse.h"
 #include "item/skin/reader.h"
+#include "platform/shell.h"
 #include "tools/check/check.h"
 #include "tools/check/source_map.h"
 
@@ -49,8 +51,8 @@ enum class Element {
   declaration,  // <?...> and <!...>: nothing reads them
 };
 
-// How an entry of the skin's event list came about.
-enum class EventOrigin { row_onclick, page_onclick, item_onclick, link_target, event_entry };
+// How an entry of the skin's event list came about, as the pass recorded it.
+using EventOrigin = ::EventOrigin;
 
 struct TagRecord {
   Tag tag;
@@ -86,8 +88,8 @@ struct Context {
   // Size of each image item's decoded picture; -1 when unknown.
   std::vector<int> picture_width, picture_height;
   std::vector<Diagnostic> out;
-  // The replayed tags agree with the model; the model checks need this.
-  bool consistent = true;
+  // What the element pass recorded while it built the model.
+  ParseRecord pass;
 
   // Index in the skin text of a non-empty view into it.
   std::size_t Index(std::u16string_view view) const;
@@ -97,17 +99,27 @@ struct Context {
   std::size_t ContentIndex(const TagRecord& r) const;
 
   void Report(std::size_t index, Severity severity, std::string_view code, std::string message);
+  // A system icon's side at the checked resolution: the platform's, scaled
+  // from the resolution it reports, as the device scales its icons.
+  int IconSide(platform::IconSize size) const;
   // "line:column" of a skin-text index, for messages that point elsewhere.
   std::string Where(std::size_t index) const;
 };
 
-// Tag records and the element pass replayed, with its structure findings.
+// Tag records from the element pass's record, with its structure findings.
 void ReadStructure(Context& c);
 void CheckLexical(Context& c);
 void CheckAttributes(Context& c);
 void CheckReferences(Context& c);
 void CheckFields(Context& c);
 void CheckLayout(Context& c);
+void CheckTags(Context& c);
+void CheckDrawing(Context& c);
+
+// Index of the "'" that opens quoted text a time or date picture never
+// closes, or npos; and the finding's message for it.
+std::size_t UnclosedPictureQuote(std::u16string_view picture);
+std::string PictureQuoteMessage(std::u16string_view picture, std::size_t open, const char* what);
 
 // --- Text helpers for messages
 // A piece of skin text in quotes, UTF-8, shortened when long, with control
@@ -115,10 +127,13 @@ void CheckLayout(Context& c);
 std::string Quote(std::u16string_view s, std::size_t max = 40);
 std::string Utf8(std::u16string_view s);
 std::string Number(long long v);
-// The closest of `words` to `s` (letter case ignored), when near enough to
-// be a slip; empty otherwise.
+// The closest of `words` to `s` (letter case ignored; two letters swapped
+// count as one slip), when near enough to be a slip; empty otherwise.
 std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u16string_view>& words);
-// " (did you mean 'x'?)" or nothing.
+// What to write instead of an unknown name `s`: " (did you mean 'x'?)" when
+// one of `words` is near; else the words themselves, " (valid: a, b, c)",
+// closing names ("/row") only for a closing name. Names that newcomers
+// carry over from other markup get their own advice.
 std::string Suggest(std::u16string_view s, const std::vector<std::u16string_view>& words);
 bool IsBlank(char16_t c);
 std::u16string_view Trim(std::u16string_view s);

@@ -10,6 +10,7 @@
 #include "item/skin/parse.h"
 #include "item/skin/read_file.h"
 #include "item/skin/reader.h"
+#include "platform/canvas.h"
 #include "platform/files.h"
 #include "tools/check/context.h"
 
@@ -24,6 +25,8 @@ void RunChecks(Context& c) {
   CheckReferences(c);
   CheckFields(c);
   CheckLayout(c);
+  CheckTags(c);
+  CheckDrawing(c);
 }
 
 }  // namespace
@@ -58,15 +61,23 @@ void Context::Report(std::size_t index, Severity severity, std::string_view code
   out.push_back(std::move(d));
 }
 
+int Context::IconSide(platform::IconSize size) const {
+  const int platform_dpi = platform::ScreenDpiY();
+  const int side = platform::IconWidth(size);
+  if (platform_dpi <= 0 || platform_dpi == options.dpi) return side;
+  return (side * options.dpi + platform_dpi / 2) / platform_dpi;
+}
+
 std::string Context::Where(std::size_t index) const {
   int line, column;
   map.Position(index, line, column);
   return Number(line) + ":" + Number(column);
 }
 
-std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string& file,
-                                       const std::u16string& skin_folder,
-                                       const CheckOptions& options) {
+namespace {
+
+std::vector<Diagnostic> CheckOnScreen(std::string_view bytes, const std::string& file,
+                                      const std::u16string& skin_folder, const CheckOptions& options) {
   const std::u16string text = SkinTextFromBytes(bytes);
   SourceMap map(bytes);
   bool map_agrees = map.text() == text;
@@ -75,9 +86,11 @@ std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string
   // The model exactly as a load fills it.
   g_skin = Skin{};
   g_skin.settings = DefaultSkinSettings();
-  ParseSkinText(text, options.dpi, SystemTime{});
+  ParseRecord pass;
+  ParseSkinText(text, options.dpi, SystemTime{}, &pass);
 
   Context c(options, file, text, map, skin_folder);
+  c.pass = std::move(pass);
   if (!map_agrees)
     c.Report(0, Severity::note, kInternalCode,
              "the checker decodes this file differently from the skin reader; positions are "
@@ -88,6 +101,76 @@ std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
   return std::move(c.out);
+}
+
+std::size_t OutsideScreen(const std::vector<Diagnostic>& found) {
+  return static_cast<std::size_t>(std::count_if(found.begin(), found.end(), [](const Diagnostic& d) {
+    return d.code == "outside-screen";
+  }));
+}
+
+std::string ScreenName(const CheckOptions& s) {
+  std::string name = Number(s.screen_width);
+  name += "x";
+  name += Number(s.screen_height);
+  name += " at ";
+  name += Number(s.dpi);
+  name += " dpi";
+  return name;
+}
+
+}  // namespace
+
+const std::vector<CheckOptions>& StandardScreens() {
+  static const std::vector<CheckOptions> screens = [] {
+    constexpr int kScreens[][3] = {{240, 320, 96}, {320, 240, 96}, {480, 640, 192}, {640, 480, 192}};
+    std::vector<CheckOptions> list;
+    for (const auto& s : kScreens) {
+      CheckOptions o;
+      o.screen_width = s[0];
+      o.screen_height = s[1];
+      o.dpi = s[2];
+      list.push_back(o);
+    }
+    return list;
+  }();
+  return screens;
+}
+
+std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string& file,
+                                       const std::u16string& skin_folder,
+                                       const CheckOptions& options) {
+  if (!options.standard_screen) return CheckOnScreen(bytes, file, skin_folder, options);
+
+  // The narrowest screen that holds every item; when none does, the one
+  // with the fewest items outside it.
+  std::vector<Diagnostic> best;
+  const CheckOptions* chosen = nullptr;
+  std::size_t best_outside = 0;
+  for (const CheckOptions& screen : StandardScreens()) {
+    CheckOptions o = screen;
+    o.face_installed = options.face_installed;
+    std::vector<Diagnostic> found = CheckOnScreen(bytes, file, skin_folder, o);
+    const std::size_t outside = OutsideScreen(found);
+    if (chosen == nullptr || outside < best_outside) {
+      best = std::move(found);
+      chosen = &screen;
+      best_outside = outside;
+    }
+    if (outside == 0) break;
+  }
+  std::string message = "the layout is checked for the standard screen of " + ScreenName(*chosen);
+  message += best_outside == 0
+                 ? ", the narrowest of 240, 320, 480 and 640 wide that holds every item"
+                 : ": no standard screen holds every item, and this one leaves the fewest outside";
+  message += " (give --screen for another)";
+  Diagnostic d;
+  d.file = file;
+  d.severity = Severity::note;
+  d.code = "screen";
+  d.message = std::move(message);
+  best.insert(best.begin(), std::move(d));
+  return best;
 }
 
 bool CheckSkinFile(const std::u16string& path, const std::string& file,
@@ -154,9 +237,11 @@ std::string Quote(std::u16string_view s, std::size_t max) {
     else if (ch < 0x20 || ch == 0x7F) shown += u"?";
     else shown.push_back(ch);
   }
-  std::string out = "'" + Utf8(shown);
+  std::string out = "'";
+  out += Utf8(shown);
   if (cut) out += "...";
-  return out + "'";
+  out += "'";
+  return out;
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -169,21 +254,50 @@ std::u16string_view Trim(std::u16string_view s) {
 
 namespace {
 
+// Optimal string alignment: insertions, deletions, substitutions and swaps
+// of two neighbours each count one.
 std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
+  const std::size_t w = b.size() + 1;
+  std::vector<std::size_t> d((a.size() + 1) * w);
+  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * w + j]; };
+  for (std::size_t i = 0; i <= a.size(); ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
       const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = up;
+      std::size_t best = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) && FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
+        best = std::min(best, at(i - 2, j - 2) + 1);
+      at(i, j) = best;
     }
-  }
-  return row[b.size()];
+  return at(a.size(), b.size());
 }
+
+// The parts of a name between its underscores, in letter order and lower
+// case: "sms_unread" and "unread_sms" have the same.
+std::vector<std::u16string> SortedParts(std::u16string_view s) {
+  std::vector<std::u16string> parts;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = s.find(u'_', begin);
+    parts.push_back(ToLower(s.substr(begin, end == std::u16string_view::npos ? end : end - begin)));
+    if (end == std::u16string_view::npos) break;
+    begin = end + 1;
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Names carried over from other markup, and what this skin language wants.
+struct Advice {
+  std::u16string_view name;
+  const char* advice;
+};
+constexpr Advice kAdvice[] = {
+    {u"text", " (an item's text is written as its content: <item ...>the text</item>)"},
+    {u"value", " (an item's text is written as its content: <item ...>the text</item>)"},
+    {u"src", " (an image's picture is its content: <item type=\"image\">name.png</item>)"},
+    {u"href", " (a link's target is its content: <item type=\"link\">\\Windows\\calc.exe</item>)"},
+};
 
 }  // namespace
 
@@ -191,8 +305,10 @@ std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u1
   if (s.empty() || s.size() > 40) return {};
   std::u16string_view best;
   std::size_t best_distance = 0;
+  const bool parted = s.find(u'_') != std::u16string_view::npos;
   for (std::u16string_view w : words) {
-    const std::size_t d = EditDistance(s, w);
+    // Parts in another order are one slip.
+    const std::size_t d = parted && !EqualsNoCase(s, w) && SortedParts(s) == SortedParts(w) ? 1 : EditDistance(s, w);
     if (best.empty() || d < best_distance) {
       best = w;
       best_distance = d;
@@ -204,8 +320,25 @@ std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u1
 }
 
 std::string Suggest(std::u16string_view s, const std::vector<std::u16string_view>& words) {
-  std::u16string_view w = NearestWord(s, words);
-  return w.empty() ? std::string() : " (did you mean " + Quote(w) + "?)";
+  for (const Advice& a : kAdvice)
+    if (EqualsNoCase(s, a.name) &&
+        std::none_of(words.begin(), words.end(), [&](std::u16string_view w) { return EqualsNoCase(w, a.name); }))
+      return a.advice;
+  if (std::u16string_view w = NearestWord(s, words); !w.empty()) {
+    std::string out = " (did you mean ";
+    out += Quote(w);
+    out += "?)";
+    return out;
+  }
+  const bool closing = !s.empty() && s.front() == u'/';
+  std::string list;
+  for (std::u16string_view w : words) {
+    if (w.empty() || (w.front() == u'/') != closing) continue;
+    list += list.empty() ? " (valid: " : ", ";
+    list += Utf8(w);
+  }
+  if (!list.empty()) list += ")";
+  return list;
 }
 
 }  // namespace check

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "item/state/fields.h"
 #include "base/text.h"
 #include "tools/check/context.h"
@@ -13,19 +14,22 @@ namespace check {
 
 namespace {
 
-const std::vector<std::u16string_view> kFieldNames = {
-    u"time", u"date", u"alarm", u"battery", u"ram", u"rom", u"card",
-    u"calls", u"sms", u"mms", u"emails", u"bt", u"wifi", u"operator"};
-
-const std::vector<std::u16string_view> kFigures = {u"total", u"free", u"%free", u"used", u"name"};
-
-const std::u16string_view kEntities[] = {u"&quot;", u"&#34;", u"&lt;",   u"&#60;", u"&gt;", u"&#62;",
-                                         u"&nbsp;", u"&#160;", u"&#91;", u"&#93;", u"&br;"};
-
-bool IsField(std::u16string_view name) {
-  return std::any_of(kFieldNames.begin(), kFieldNames.end(),
-                     [&](std::u16string_view w) { return EqualsNoCase(name, w); });
+template <typename Table>
+std::vector<std::u16string_view> Words(const Table& table) {
+  std::vector<std::u16string_view> out;
+  for (const auto& entry : table) out.push_back(entry.word);
+  return out;
 }
+
+const std::vector<std::u16string_view> kFieldNames = [] {
+  std::vector<std::u16string_view> names;
+  for (const FieldInfo& f : Fields()) names.push_back(f.name);
+  return names;
+}();
+
+const std::vector<std::u16string_view> kFigures = Words(FigureWords());
+
+bool IsField(std::u16string_view name) { return FindField(name) != nullptr; }
 
 struct Token {
   std::size_t begin = 0;  // the "[" in the template
@@ -73,6 +77,105 @@ std::string Names(const std::map<std::u16string, std::u16string>& cards) {
   return out;
 }
 
+// What an entity text in a text without a field should be written as.
+std::string EntityFix(const EntityText& e) {
+  switch (e.character) {
+    case u'"': return "write '\"' itself";
+    case u'>': return "write '>' itself";
+    case u'[':
+    case u']': return "write the bracket itself: without a field no bracket is taken for one";
+    case u'<': return "a '<' cannot stand in the text itself: only a text that holds a field decodes it";
+    case u'\n': return "a text without a field is drawn on one line: only a text that holds a field decodes it";
+    default: return "write the character itself";
+  }
+}
+
+// A character as a message shows it.
+std::string Shown(char16_t ch) {
+  if (ch == u' ') return "the blank";
+  if (ch == 0x00A0) return "the no-break space";
+  return "the " + Quote(std::u16string_view(&ch, 1));
+}
+
+// The device's text drawing takes "&" as a prefix: "&&" draws one "&", any
+// other "&" is left out and underlines the character after it, and one at a
+// line's end draws nothing. Entity texts, decoded only in a text that holds
+// a field, and a field's value come first.
+void Ampersands(Context& c, std::u16string_view t, std::size_t base, const std::vector<Token>& tokens) {
+  if (t.find(u'&') == std::u16string_view::npos) return;
+  const bool decoded = !tokens.empty();
+  struct Drawn {
+    char16_t ch;
+    std::size_t at;      // in the template
+    bool field = false;  // stands for a field's value
+  };
+  std::vector<Drawn> drawn;
+  std::size_t next_token = 0;
+  for (std::size_t p = 0; p < t.size();) {
+    while (next_token < tokens.size() && tokens[next_token].begin < p) ++next_token;
+    if (next_token < tokens.size() && tokens[next_token].begin == p && IsField(FieldPart(tokens[next_token].inner, 1))) {
+      drawn.push_back({u'[', p, true});
+      p += tokens[next_token].inner.size() + 2;
+      continue;
+    }
+    const EntityText* entity = nullptr;
+    if (decoded)
+      for (const EntityText& e : Entities())
+        if (t.substr(p, e.text.size()) == e.text) entity = &e;
+    if (entity != nullptr) {
+      drawn.push_back({entity->character, p});
+      p += entity->text.size();
+    } else {
+      drawn.push_back({t[p], p});
+      ++p;
+    }
+  }
+
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i].ch != u'&' || drawn[i].field) continue;
+    const std::size_t at = drawn[i].at;
+    const bool last = i + 1 == drawn.size() || drawn[i + 1].ch == u'\n';
+    if (!last && drawn[i + 1].ch == u'&' && !drawn[i + 1].field) {
+      ++i;  // "&&": one "&"
+      continue;
+    }
+    const std::string underlined = last ? std::string()
+                                   : drawn[i + 1].field ? "the first character of the field's value"
+                                                        : Shown(drawn[i + 1].ch);
+    // The word the "&" begins, when it looks like an entity text.
+    const EntityText* entity = nullptr;
+    if (!decoded)
+      for (const EntityText& e : Entities())
+        if (t.substr(at, e.text.size()) == e.text) entity = &e;
+    std::size_t e = at + 1;
+    while (e < t.size() && e - at < 12 &&
+           ((t[e] >= u'a' && t[e] <= u'z') || (t[e] >= u'A' && t[e] <= u'Z') || (t[e] >= u'0' && t[e] <= u'9') ||
+            t[e] == u'#'))
+      ++e;
+    const bool entity_like = entity == nullptr && e > at + 1 && e < t.size() && t[e] == u';';
+    if (entity != nullptr) {
+      std::string msg = Quote(entity->text) + " is not decoded in a text without a field, and the device takes its "
+                        "'&' as a prefix: it shows " + Quote(entity->text.substr(1)) + " with " + underlined +
+                        " underlined; " + EntityFix(*entity);
+      c.Report(base + at, Severity::warning, "entity-not-decoded", std::move(msg));
+    } else if (entity_like) {
+      const std::u16string_view word = t.substr(at, e - at + 1);
+      std::string msg = Quote(word) + " is no entity text of the skin, and the device takes its '&' as a prefix: "
+                        "it shows " + Quote(word.substr(1)) + " with " + underlined +
+                        " underlined; write '&&' for an ampersand";
+      c.Report(base + at, Severity::warning, "unknown-entity", std::move(msg));
+    } else if (last) {
+      c.Report(base + at, Severity::warning, "ampersand",
+               "a '&' at the end of a line is not drawn: the device takes '&' as a prefix; write '&&' for an "
+               "ampersand");
+    } else {
+      c.Report(base + at, Severity::warning, "ampersand",
+               "this '&' is not drawn: the device takes it as a prefix and underlines the next character, " +
+                   underlined + "; write '&&' for an ampersand");
+    }
+  }
+}
+
 void Template(Context& c, const Item& item, std::size_t base, const std::map<std::u16string, std::u16string>& cards) {
   const std::u16string_view t = item.text;
   std::size_t unclosed;
@@ -83,20 +186,34 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
 
   for (const Token& tok : tokens) {
     const std::u16string name = FieldPart(tok.inner, 1);
-    const std::string shown = Quote(u"[" + std::u16string(tok.inner) + u"]");
+    const std::string shown = Quote(t.substr(tok.begin, tok.inner.size() + 2));
     if (!IsField(name)) {
       std::string hint;
       if (IsField(Trim(name)))
         hint = " (blanks inside the brackets count: write '[" + Utf8(Trim(name)) + "]')";
       else if (!tok.inner.empty() && tok.inner[0] == u'[')
         hint = " (the token runs from the first '['; write '&#91;' for a bracket)";
-      else if (std::u16string_view w = NearestWord(name, kFieldNames); !w.empty())
-        hint = " (did you mean " + Quote(w) + "?)";
-      else
-        hint = " (write '&#91;' and '&#93;' for brackets)";
+      else if (!NearestWord(name, kFieldNames).empty())
+        hint = Suggest(name, kFieldNames);
+      else {
+        hint = " (valid:";
+        for (std::size_t k = 0; k < kFieldNames.size(); ++k) {
+          hint += k == 0 ? " " : ", ";
+          hint += Utf8(kFieldNames[k]);
+        }
+        hint += "; write '&#91;' and '&#93;' for brackets that are no field)";
+      }
       c.Report(base + tok.begin, Severity::warning, "unknown-field",
                shown + " is no field: it is shown as written" + hint);
       continue;
+    }
+    if (EqualsNoCase(name, u"time") || EqualsNoCase(name, u"date") || EqualsNoCase(name, u"alarm")) {
+      const std::size_t bar = tok.inner.find(u'|');
+      const std::u16string picture = FieldPart(tok.inner, 2);
+      const std::size_t open = UnclosedPictureQuote(picture);
+      if (bar != std::u16string_view::npos && open != std::u16string_view::npos)
+        c.Report(base + tok.begin + 1 + bar + 1 + open, Severity::warning, "picture-quote",
+                 PictureQuoteMessage(picture, open, EqualsNoCase(name, u"date") ? "date picture" : "time picture"));
     }
     const bool card = EqualsNoCase(name, u"card");
     if (card || EqualsNoCase(name, u"ram") || EqualsNoCase(name, u"rom")) {
@@ -104,10 +221,14 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
       const bool known = what.empty() ||
                          std::any_of(kFigures.begin(), kFigures.end(),
                                      [&](std::u16string_view w) { return EqualsNoCase(what, w); });
-      if (!known || (!card && EqualsNoCase(what, u"name")))
+      if (!known || (!card && EqualsNoCase(what, u"name"))) {
+        std::vector<std::u16string_view> figures;
+        for (const FigureWord& f : FigureWords())
+          if (card || !f.cards_only) figures.push_back(f.word);
         c.Report(base + tok.begin, Severity::warning, "unknown-figure",
-                 Quote(what) + " is no figure of " + shown + " (total, free, %free, used" +
-                     (card ? ", name" : "") + "): the field shows the used share");
+                 Quote(what) + " is no figure of " + shown + Suggest(what, figures) +
+                     ": the field shows the used share");
+      }
       if (card && FieldPart(tok.inner, 3).empty() && !cards.empty())
         c.Report(base + tok.begin, Severity::warning, "unwatched-card",
                  shown + " names no card, so it stands for the device's storage card folder, "
@@ -129,28 +250,7 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
     }
   }
 
-  // Entity texts are decoded only in texts that hold a field.
-  for (std::size_t p = t.find(u'&'); p != std::u16string_view::npos; p = t.find(u'&', p + 1)) {
-    std::u16string_view known;
-    for (std::u16string_view e : kEntities)
-      if (t.substr(p, e.size()) == e) known = e;
-    if (!known.empty()) {
-      if (tokens.empty())
-        c.Report(base + p, Severity::warning, "entity-not-decoded",
-                 Quote(known) + " is shown as written: entity texts are decoded only in texts "
-                 "that hold a field");
-      continue;
-    }
-    std::size_t e = p + 1;
-    while (e < t.size() && e - p < 12 &&
-           ((t[e] >= u'a' && t[e] <= u'z') || (t[e] >= u'A' && t[e] <= u'Z') ||
-            (t[e] >= u'0' && t[e] <= u'9') || t[e] == u'#'))
-      ++e;
-    if (e > p + 1 && e < t.size() && t[e] == u';')
-      c.Report(base + p, Severity::note, "unknown-entity",
-               Quote(t.substr(p, e - p + 1)) + " is no entity text of the skin and is shown as "
-               "written ('&' stands for itself)");
-  }
+  if (item.type == kItemText) Ampersands(c, t, base, tokens);
 
   if (item.type == kItemMeter) {
     std::size_t i = 0;
@@ -159,11 +259,8 @@ void Template(Context& c, const Item& item, std::size_t base, const std::map<std
     if (!number && !tokens.empty() && tokens.front().begin == i) {
       const std::u16string_view inner = tokens.front().inner;
       const std::u16string name = FieldPart(inner, 1);
-      static const std::vector<std::u16string_view> kNumbers = {
-          u"battery", u"ram", u"rom", u"card", u"calls", u"sms", u"mms", u"emails"};
-      number = std::any_of(kNumbers.begin(), kNumbers.end(),
-                           [&](std::u16string_view w) { return EqualsNoCase(name, w); }) &&
-               !EqualsNoCase(FieldPart(inner, 2), u"name");
+      const FieldInfo* field = FindField(name);
+      number = field != nullptr && field->numeric && !EqualsNoCase(FieldPart(inner, 2), u"name");
     }
     if (!number)
       c.Report(base + std::min(i, t.size()), Severity::warning, "meter-value",
@@ -189,7 +286,6 @@ void Length(Context& c, std::u16string_view content, std::size_t base, const cha
 }  // namespace
 
 void CheckFields(Context& c) {
-  if (!c.consistent) return;
   const auto cards = WatchedCards();
   for (const TagRecord& r : c.tags) {
     if (r.element != Element::item || r.tag.content.empty()) continue;

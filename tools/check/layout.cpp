@@ -21,8 +21,9 @@ Rect Extent(const Context& c, std::size_t index, Item item, bool& known_height, 
   known_width = item.width > 0;
   if (item.type == kItemLink) {
     // The load gives a link without a size the large icon's size.
-    if (item.width == 0) item.width = static_cast<std::int16_t>(platform::IconWidth(platform::IconSize::large));
-    if (item.height == 0) item.height = static_cast<std::int16_t>(platform::IconHeight(platform::IconSize::large));
+    const auto large = static_cast<std::int16_t>(c.IconSide(platform::IconSize::large));
+    if (item.width == 0) item.width = large;
+    if (item.height == 0) item.height = large;
     known_height = known_width = true;
   }
   Rect r = ItemBox(item, 0, 0);
@@ -32,8 +33,7 @@ Rect Extent(const Context& c, std::size_t index, Item item, bool& known_height, 
     ph = c.picture_height[index];
   } else if (item.type == kItemLink) {
     const auto size = item.large_icon ? platform::IconSize::large : platform::IconSize::small;
-    pw = platform::IconWidth(size);
-    ph = platform::IconHeight(size);
+    pw = ph = c.IconSide(size);
   }
   if (pw > 0 && ph > 0) {
     int x = 0, y = 0;
@@ -50,7 +50,6 @@ Rect Extent(const Context& c, std::size_t index, Item item, bool& known_height, 
 }  // namespace
 
 void CheckLayout(Context& c) {
-  if (!c.consistent) return;
   const int width = c.options.screen_width;
   const std::size_t rows = g_skin.rows.size();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "base/text.h"
 #include "tools/check/context.h"
 
@@ -11,13 +12,13 @@ namespace check {
 
 namespace {
 
-const std::vector<std::u16string_view> kElementNames = {
-    u"main", u"/main", u"row", u"/row", u"page", u"/page", u"item", u"/item", u"event", u"/event"};
+const std::vector<std::u16string_view> kElementNames = [] {
+  std::vector<std::u16string_view> names;
+  for (const TagWord& t : TagWords()) names.push_back(t.name);
+  return names;
+}();
 
-bool IsKnownElement(std::u16string_view name) {
-  return std::any_of(kElementNames.begin(), kElementNames.end(),
-                     [&](std::u16string_view w) { return EqualsNoCase(name, w); });
-}
+bool IsKnownElement(std::u16string_view name) { return TagKindOf(name) != kTagOther; }
 
 bool Visible(char16_t ch) { return !IsBlank(ch) && ch != u'\r'; }
 
@@ -68,7 +69,7 @@ void JoinedLines(Context& c) {
     const std::u16string_view content = r->tag.content;
     const std::size_t at = k - content_begin;
     bool template_text = false;
-    if (r->item >= 0 && c.consistent) {
+    if (r->item >= 0) {
       const int type = g_skin.items[static_cast<std::size_t>(r->item)].type;
       template_text = type == kItemText || type == kItemMeter;
     }

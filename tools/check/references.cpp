@@ -1,5 +1,7 @@
 // File references and actions: pictures and link targets that the load will
 // not find or cannot decode, and actions that do nothing or launch nothing.
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -7,6 +9,8 @@
 #include "item/host/globals.h"
 #include "item/skin/helpers.h"
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
+#include "platform/canvas.h"
 #include "platform/shell.h"
 #include "tools/check/context.h"
 
@@ -31,6 +35,57 @@ bool Resolve(const Context& c, std::u16string_view name, std::u16string& file) {
     return true;
   }
   return false;
+}
+
+// The folders of a path, "." and ".." resolved, in lower case.
+std::vector<std::u16string> PathParts(std::u16string_view path) {
+  std::vector<std::u16string> parts;
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of(u"\\/", begin);
+    if (end == std::u16string_view::npos) end = path.size();
+    const std::u16string_view part = path.substr(begin, end - begin);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(ToLower(part));
+    }
+    begin = end + 1;
+  }
+  return parts;
+}
+
+bool InSkinFolder(const Context& c, std::u16string_view file) {
+  const std::vector<std::u16string> folder = PathParts(c.skin_folder);
+  const std::vector<std::u16string> parts = PathParts(file);
+  return parts.size() > folder.size() && std::equal(folder.begin(), folder.end(), parts.begin());
+}
+
+// A file found outside the skin's folder works here, but not for whoever
+// gets the skin folder alone.
+void Outside(Context& c, std::size_t at, std::u16string_view name, const std::u16string& file, bool picture) {
+  if (InSkinFolder(c, file)) return;
+  std::string msg = Quote(name, 60) + " lies outside the skin folder: it is found here, but a shared copy of the skin "
+                    "finds it only where the same file is at the same place";
+  if (picture) msg += "; copy the picture into the skin folder to share it with the skin";
+  c.Report(at, Severity::note, "outside-skin", std::move(msg));
+}
+
+// Every pixel of the key colour: the picture is drawn without any pixel.
+void AllKeyColour(Context& c, std::size_t at, std::u16string_view name, BitmapHandle bitmap, int w, int h) {
+  constexpr ColorRef kNoColour = 0xFFFFFFFF;
+  if (w <= 0 || h <= 0) return;
+  const ColorRef key = platform::BitmapPixel(bitmap, 0, 0);
+  if (key == kNoColour) return;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (platform::BitmapPixel(bitmap, x, y) != key) return;
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "#%02X%02X%02X", ColorRed(key), ColorGreen(key), ColorBlue(key));
+  std::string msg = "every pixel of " + Quote(name, 60) + " has the colour of its top-left pixel, " + colour +
+                    ", which is the one left out: the item shows nothing of the picture; give it a top-left pixel "
+                    "of the colour to leave out, or paint a plain box with bgcolor";
+  c.Report(at, Severity::warning, "invisible-picture", std::move(msg));
 }
 
 // Why a name that does not resolve might have been meant to.
@@ -102,6 +157,7 @@ void Items(Context& c) {
                                                 : ": the item shows no picture"));
       continue;
     }
+    Outside(c, at, item.text, file, !link);
     if (link) continue;
     BitmapHandle bitmap = platform::LoadImageFile(file);
     if (bitmap == nullptr) {
@@ -111,6 +167,7 @@ void Items(Context& c) {
     }
     int w = 0, h = 0;
     platform::GetBitmapSize(bitmap, w, h);
+    AllKeyColour(c, at, item.text, bitmap, w, h);
     platform::ReleaseBitmap(bitmap);
     decoded[key] = {w, h};
     c.picture_width[i] = w;
@@ -119,7 +176,7 @@ void Items(Context& c) {
 }
 
 bool IsShowOrHide(std::u16string_view action) {
-  return EqualsNoCase(action, u"show") || EqualsNoCase(action, u"hide");
+  return EqualsNoCase(action, kShowAction) || EqualsNoCase(action, kHideAction);
 }
 
 void Events(Context& c) {
@@ -186,7 +243,9 @@ void Events(Context& c) {
       continue;
     }
     std::u16string file;
-    if (first >= 0 && !Resolve(c, action, file)) {
+    if (first >= 0 && Resolve(c, action, file)) {
+      Outside(c, at, action, file, false);
+    } else if (first >= 0) {
       if (IsAbsolute(action))
         c.Report(at, Severity::note, "device-path",
                  Quote(action, 60) + " is not on this machine; make sure the device has it");
@@ -212,7 +271,6 @@ void Events(Context& c) {
 }  // namespace
 
 void CheckReferences(Context& c) {
-  if (!c.consistent) return;
   Items(c);
   Events(c);
 }

@@ -59,12 +59,20 @@ SourceMap::SourceMap(std::string_view bytes) {
     }
     text_.push_back(c);
   }
+  FindPairTails();
 }
 
 SourceMap SourceMap::Flat(std::u16string text) {
   SourceMap map;
   map.text_ = std::move(text);
+  map.FindPairTails();
   return map;
+}
+
+void SourceMap::FindPairTails() {
+  pair_tails_.clear();
+  for (std::size_t i = 1; i < text_.size(); ++i)
+    if (IsLowSurrogate(text_[i]) && IsHighSurrogate(text_[i - 1])) pair_tails_.push_back(i);
 }
 
 bool SourceMap::JoinedAt(std::size_t index) const {
@@ -77,11 +85,14 @@ void SourceMap::Position(std::size_t index, int& line, int& column) const {
   // start with the line after them.
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), index);
   const std::size_t l = static_cast<std::size_t>(it - line_starts_.begin()) - 1;
-  std::size_t col = 1;
-  for (std::size_t i = line_starts_[l]; i < index && i < text_.size(); ++i)
-    if (!(IsLowSurrogate(text_[i]) && i > line_starts_[l] && IsHighSurrogate(text_[i - 1]))) ++col;
+  const std::size_t start = std::min(line_starts_[l], index);
+  // Characters from the line's start to the index, a pair counted once; a
+  // pair whose first half ends the previous line is not this line's.
+  const auto tails_from = std::upper_bound(pair_tails_.begin(), pair_tails_.end(), start);
+  const auto tails_to = std::lower_bound(tails_from, pair_tails_.end(), index);
+  const std::size_t tails = static_cast<std::size_t>(tails_to - tails_from);
   line = static_cast<int>(l + 1);
-  column = static_cast<int>(col);
+  column = static_cast<int>(index - start - tails + 1);
 }
 
 }  // namespace check

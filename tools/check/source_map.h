@@ -21,7 +21,8 @@ class SourceMap {
   const std::u16string& text() const { return text_; }
 
   // 1-based line and column of the character at `index` of the skin text;
-  // an index at the end gives the position after the last character.
+  // an index at the end gives the position after the last character. Two
+  // binary searches, whatever the line's length.
   void Position(std::size_t index, int& line, int& column) const;
 
   // Skin-text indices at which a removed line break stood: the character
@@ -39,6 +40,9 @@ class SourceMap {
   std::vector<std::size_t> line_starts_{0};  // skin index of each line's start
   std::vector<std::size_t> joins_;
   std::vector<std::size_t> kept_returns_;
+  // Indices of the second halves of surrogate pairs: a pair is one column.
+  std::vector<std::size_t> pair_tails_;
+  void FindPairTails();
 };
 
 }  // namespace check

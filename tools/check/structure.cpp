@@ -1,5 +1,6 @@
-// The tags as the element pass takes them: which element each one is, what
-// the pass made of it, and where the nesting makes it skip or misplace one.
+// The tags as the element pass took them, from the pass's own record: which
+// element each one is, what the pass made of it, and where the nesting made
+// it skip or misplace one.
 #include <cstdint>
 
 #include "item/skin/model.h"
@@ -10,23 +11,20 @@ namespace check {
 
 namespace {
 
-// The element pass stops adding rows and pages here: their indices are
-// stored in 16 bits.
-constexpr std::size_t kMaxReferencedEntries = 32767;
-
-Element ElementOf(std::u16string_view name) {
-  static const struct {
-    std::u16string_view word;
-    Element element;
-  } kElements[] = {
-      {u"main", Element::main},       {u"/main", Element::main_close},
-      {u"row", Element::row},         {u"/row", Element::row_close},
-      {u"page", Element::page},       {u"/page", Element::page_close},
-      {u"item", Element::item},       {u"/item", Element::item_close},
-      {u"event", Element::event},     {u"/event", Element::event_close},
-  };
-  for (const auto& e : kElements)
-    if (EqualsNoCase(name, e.word)) return e.element;
+Element ElementOf(TagKind kind, std::u16string_view name) {
+  switch (kind) {
+    case kTagMain: return Element::main;
+    case kTagEndMain: return Element::main_close;
+    case kTagRow: return Element::row;
+    case kTagEndRow: return Element::row_close;
+    case kTagPage: return Element::page;
+    case kTagEndPage: return Element::page_close;
+    case kTagItem: return Element::item;
+    case kTagEndItem: return Element::item_close;
+    case kTagEvent: return Element::event;
+    case kTagEndEvent: return Element::event_close;
+    case kTagOther: break;
+  }
   if (!name.empty() && (name[0] == u'?' || name[0] == u'!')) return Element::declaration;
   return Element::unknown;
 }
@@ -72,38 +70,43 @@ struct SkippedRun {
 }  // namespace
 
 void ReadStructure(Context& c) {
+  const std::vector<ParseStep>& steps = c.pass.steps;
   // Tag records, and tags written inside "<!-- -->", which the reader reads.
   {
-    Tag tag;
     bool in_comment = false;
-    for (std::size_t pos = 0; NextTag(c.text, pos, tag); pos = tag.next) {
+    for (const ParseStep& step : steps) {
       TagRecord r;
-      r.tag = tag;
-      r.name = TagName(tag.text);
-      r.element = ElementOf(r.name);
+      r.tag = step.tag;
+      r.name = TagName(step.tag.text);
+      r.element = ElementOf(step.kind, r.name);
       if (in_comment) {
         r.in_comment = true;
-        if (EndsComment(tag)) in_comment = false;
-      } else if (IsComment(tag.text) && !EndsComment(tag)) {
+        if (EndsComment(step.tag)) in_comment = false;
+      } else if (IsComment(step.tag.text) && !EndsComment(step.tag)) {
         in_comment = true;
       }
+      r.in_main = step.structure != StepResult::main_read &&
+                  step.structure != StepResult::main_counted &&
+                  step.structure != StepResult::outside_main;
+      r.row = step.row;
+      r.page = step.page;
+      r.item = step.item;
+      if (step.row >= 0) c.row_tag.push_back(c.tags.size());
+      if (step.page >= 0) c.page_tag.push_back(c.tags.size());
+      if (step.item >= 0) c.item_tag.push_back(c.tags.size());
       c.tags.push_back(r);
     }
   }
+  for (const EventSource& e : c.pass.events)
+    c.events.push_back({static_cast<std::size_t>(e.step), e.origin});
 
-  int main_count = 0;
-  bool in_row = false, in_page = false, in_event = false;
-  std::int16_t event_kind = kEventNone;
-  std::size_t row_open = 0, page_open = 0, event_open = 0;
-  int page_row = -1;  // row of the open page
   bool seen_main = false;
   std::size_t last_main_change = 0;
-  std::size_t rows = 0, pages = 0, items = 0;
   // A page the pass skipped, whose items are then skipped or misplaced with
   // it; they are counted into its report rather than reported one by one.
   bool skipped_page = false;
   bool reported_too_many = false;
-  std::size_t warned_event = static_cast<std::size_t>(-1);
+  std::int32_t warned_event = -1;
 
   SkippedRun run;
   // Reports the stretch of skipped element tags; `next` is the main tag that
@@ -121,34 +124,32 @@ void ReadStructure(Context& c) {
     }
     run = SkippedRun{};
   };
-
-  auto add_event = [&](std::size_t tag, EventOrigin origin) { c.events.push_back({tag, origin}); };
+  auto at = [&](std::int32_t step) { return c.Where(c.tags[static_cast<std::size_t>(step)].tag.start); };
 
   for (std::size_t i = 0; i < c.tags.size(); ++i) {
     TagRecord& r = c.tags[i];
-    const std::u16string_view t = r.tag.text;
+    const ParseStep& step = steps[i];
     const Element e = r.element;
-    if (e == Element::main || e == Element::main_close) {
+    if (step.structure == StepResult::main_read || step.structure == StepResult::main_counted) {
       flush_run(i);
-      if (e == Element::main_close && main_count == 0)
+      if (e == Element::main_close && step.main_count == 0)
         c.Report(r.tag.start, Severity::warning, "close-before-main",
                  "this </main> comes before any <main>: the skin is read from here as if it "
                  "were <main>");
-      if (e == Element::main && main_count >= 1)
+      if (e == Element::main && step.main_count >= 1)
         c.Report(r.tag.start, Severity::warning, "second-main",
                  "a second <main> moves the reading past the skin's end: rows and events after "
                  "it are ignored, while its attributes still apply");
       seen_main = true;
-      ++main_count;
       last_main_change = i;
       continue;
     }
-    if (main_count != 1) {
+    if (step.structure == StepResult::outside_main) {
       if (Structural(e)) {
         if (run.count == 0) {
           run.first = i;
           const TagRecord& cause = c.tags[last_main_change];
-          if (main_count > 0)
+          if (step.main_count > 0)
             run.reason = cause.element == Element::main_close
                              ? "</main> at " + c.Where(cause.tag.start)
                              : "the second <main> at " + c.Where(cause.tag.start);
@@ -158,156 +159,134 @@ void ReadStructure(Context& c) {
       }
       continue;
     }
-    r.in_main = true;
 
-    // Rows, pages and items.
-    if (!in_row) {
-      if (e == Element::row) {
-        if (rows < kMaxReferencedEntries) {
-          r.row = static_cast<int>(rows++);
-          c.row_tag.push_back(i);
-          if (!AttributeValue(t, u"onclick").empty()) add_event(i, EventOrigin::row_onclick);
-          in_row = true;
-          row_open = i;
-          skipped_page = false;
-        } else {
-          r.ignored = true;
-          if (!reported_too_many)
-            c.Report(r.tag.start, Severity::error, "too-many",
-                     "more than 32767 rows: this one and the rest are ignored");
-          reported_too_many = true;
-        }
-      } else if (e == Element::page) {
-        r.ignored = true;
-        skipped_page = true;
-        c.Report(r.tag.start, Severity::error, "page-outside-row",
-                 "a page outside a row is ignored, and its items with it");
-      } else if (e == Element::item && !in_event) {
-        r.ignored = true;
-        if (!skipped_page)
-          c.Report(r.tag.start, Severity::error, "item-outside-page",
-                   "an item outside a row and page is ignored");
-      } else if (e == Element::row_close) {
-        c.Report(r.tag.start, Severity::note, "stray-close", "</row> with no row open does nothing");
-      } else if (e == Element::page_close) {
-        if (in_page)
-          c.Report(r.tag.start, Severity::warning, "stray-close",
-                   "this </page> comes after </row> and does nothing: the page opened at " +
-                       c.Where(c.tags[page_open].tag.start) + " stays open");
-        else
-          c.Report(r.tag.start, Severity::note, "stray-close", "</page> with no page open does nothing");
+    // Rows, pages and items: what the pass did, and why it skipped a tag.
+    const bool in_event = step.open_event >= 0;
+    switch (step.structure) {
+      case StepResult::made:
+        if (e == Element::row) skipped_page = false;
+        break;
+      case StepResult::closed:
+        if (e == Element::row_close && step.open_page >= 0)
+          c.Report(r.tag.start, Severity::warning, "row-closes-page",
+                   "</row> while the page opened at " + at(step.open_page) +
+                       " is still open (no </page>): the page stays open, so the next row's pages "
+                       "are ignored and their items go to that page");
         skipped_page = false;
-      }
-    } else if (e == Element::row_close) {
-      if (in_page)
-        c.Report(r.tag.start, Severity::warning, "row-closes-page",
-                 "</row> while the page opened at " + c.Where(c.tags[page_open].tag.start) +
-                     " is still open (no </page>): the page stays open, so the next row's pages "
-                     "are ignored and their items go to that page");
-      in_row = false;
-      skipped_page = false;
-    } else if (!in_page) {
-      if (e == Element::page) {
-        if (pages < kMaxReferencedEntries) {
-          r.page = static_cast<int>(pages++);
-          c.page_tag.push_back(i);
-          if (!AttributeValue(t, u"onclick").empty()) add_event(i, EventOrigin::page_onclick);
-          in_page = true;
-          page_open = i;
-          page_row = static_cast<int>(rows) - 1;
-        } else {
+        break;
+      case StepResult::too_many:
+        r.ignored = true;
+        if (e == Element::page) skipped_page = true;
+        if (!reported_too_many)
+          c.Report(r.tag.start, Severity::error, "too-many",
+                   e == Element::row ? "more than 32767 rows: this one and the rest are ignored"
+                                     : "more than 32767 pages: this one and the rest are ignored");
+        reported_too_many = true;
+        break;
+      case StepResult::no_row:
+        if (e == Element::page) {
           r.ignored = true;
           skipped_page = true;
-          if (!reported_too_many)
-            c.Report(r.tag.start, Severity::error, "too-many",
-                     "more than 32767 pages: this one and the rest are ignored");
-          reported_too_many = true;
+          c.Report(r.tag.start, Severity::error, "page-outside-row",
+                   "a page outside a row is ignored, and its items with it");
+        } else if (e == Element::item) {
+          if (!in_event) {
+            r.ignored = true;
+            if (!skipped_page)
+              c.Report(r.tag.start, Severity::error, "item-outside-page",
+                       "an item outside a row and page is ignored");
+          }
+        } else if (e == Element::row_close) {
+          c.Report(r.tag.start, Severity::note, "stray-close", "</row> with no row open does nothing");
+        } else if (e == Element::page_close) {
+          if (step.open_page >= 0)
+            c.Report(r.tag.start, Severity::warning, "stray-close",
+                     "this </page> comes after </row> and does nothing: the page opened at " +
+                         at(step.open_page) + " stays open");
+          else
+            c.Report(r.tag.start, Severity::note, "stray-close", "</page> with no page open does nothing");
+          skipped_page = false;
         }
-      } else if (e == Element::item && !in_event) {
+        break;
+      case StepResult::no_page:
+        if (e == Element::item) {
+          if (!in_event) {
+            r.ignored = true;
+            if (!skipped_page)
+              c.Report(r.tag.start, Severity::error, "item-outside-page",
+                       "an item in a row but outside a page is ignored");
+          }
+        } else if (e == Element::page_close) {
+          skipped_page = false;
+          c.Report(r.tag.start, Severity::note, "stray-close", "</page> with no page open does nothing");
+        }
+        break;
+      case StepResult::already_open:
         r.ignored = true;
-        if (!skipped_page)
-          c.Report(r.tag.start, Severity::error, "item-outside-page",
-                   "an item in a row but outside a page is ignored");
-      } else if (e == Element::row) {
-        r.ignored = true;
-        c.Report(r.tag.start, Severity::error, "nested-row",
-                 "a row inside a row is ignored: the row opened at " +
-                     c.Where(c.tags[row_open].tag.start) + " has no </row>");
-      } else if (e == Element::page_close) {
-        skipped_page = false;
-        c.Report(r.tag.start, Severity::note, "stray-close", "</page> with no page open does nothing");
-      }
-    } else if (e == Element::page_close) {
-      in_page = false;
-      skipped_page = false;
-    } else if (e == Element::item) {
-      r.item = static_cast<int>(items++);
-      c.item_tag.push_back(i);
-      if (!AttributeValue(t, u"onclick").empty()) add_event(i, EventOrigin::item_onclick);
-      if (EqualsNoCase(AttributeValue(t, u"type"), u"link")) add_event(i, EventOrigin::link_target);
-    } else if (e == Element::page) {
-      r.ignored = true;
-      skipped_page = true;
-      const std::string open = c.Where(c.tags[page_open].tag.start);
-      if (page_row != static_cast<int>(rows) - 1)
-        c.Report(r.tag.start, Severity::error, "page-still-open",
-                 "this page is ignored: the page opened at " + open +
-                     " in an earlier row is still open, and the items that follow go to it");
-      else
-        c.Report(r.tag.start, Severity::error, "nested-page",
-                 "a page inside a page is ignored: the page opened at " + open +
-                     " has no </page>, and the items that follow go to it");
-    } else if (e == Element::row) {
-      r.ignored = true;
-      c.Report(r.tag.start, Severity::error, "nested-row",
-               "a row inside a row is ignored: the row opened at " +
-                   c.Where(c.tags[row_open].tag.start) + " has no </row>");
+        if (e == Element::row) {
+          c.Report(r.tag.start, Severity::error, "nested-row",
+                   "a row inside a row is ignored: the row opened at " + at(step.open_row) +
+                       " has no </row>");
+        } else if (e == Element::page) {
+          skipped_page = true;
+          const ParseStep& page = steps[static_cast<std::size_t>(step.open_page)];
+          const ParseStep& row = steps[static_cast<std::size_t>(step.open_row)];
+          const bool earlier_row = g_skin.pages[static_cast<std::size_t>(page.page)].row != row.row;
+          const std::string open = at(step.open_page);
+          if (earlier_row)
+            c.Report(r.tag.start, Severity::error, "page-still-open",
+                     "this page is ignored: the page opened at " + open +
+                         " in an earlier row is still open, and the items that follow go to it");
+          else
+            c.Report(r.tag.start, Severity::error, "nested-page",
+                     "a page inside a page is ignored: the page opened at " + open +
+                         " has no </page>, and the items that follow go to it");
+        }
+        break;
+      default: break;
     }
 
     // Events, for the same tag.
-    if (!in_event) {
-      if (e == Element::event) {
-        const std::u16string_view type = AttributeValue(t, u"type");
-        const int kind = EventKindOfWord(type);
-        if (kind < 0) {
-          const std::string then =
-              event_kind >= 0 ? "its items take the kind of the event before it, " +
-                                    Quote(EventKindWord(event_kind))
-                              : std::string("its items never run");
-          std::vector<std::u16string_view> words;
-          for (int k = 0; k < kEventKindCount; ++k) words.push_back(EventKindWord(k));
-          c.Report(type.empty() ? r.tag.start : c.Index(type), Severity::error, "unknown-event-type",
-                   (type.empty() ? std::string("an event without a type: ")
-                                 : Quote(type) + " is no event type" + Suggest(type, words) + ": ") +
-                       then);
-        } else {
-          event_kind = static_cast<std::int16_t>(kind);
+    switch (step.events) {
+      case StepResult::made:
+        if (e == Element::event) {
+          const std::u16string_view type = AttributeValue(r.tag.text, u"type");
+          if (EventKindOfWord(type) < 0) {
+            const std::string then =
+                step.event_kind >= 0 ? "its items take the kind of the event before it, " +
+                                           Quote(EventKindWord(step.event_kind))
+                                     : std::string("its items never run");
+            std::vector<std::u16string_view> words;
+            for (const EventTypeInfo& k : EventTypes()) words.push_back(k.word);
+            c.Report(type.empty() ? r.tag.start : c.Index(type), Severity::error, "unknown-event-type",
+                     (type.empty() ? std::string("an event without a type: ")
+                                   : Quote(type) + " is no event type" + Suggest(type, words) + ": ") +
+                         then);
+          }
+          if (step.open_page >= 0)
+            c.Report(r.tag.start, Severity::warning, "event-in-page",
+                     "an event inside a page: its items also become items of the page, showing "
+                     "their actions as text");
+        } else if (e == Element::item) {
+          r.entry_of = step.open_event;
+          if (r.item >= 0 && step.open_event < step.open_page && warned_event != step.open_event) {
+            warned_event = step.open_event;
+            c.Report(r.tag.start, Severity::warning, "event-not-closed",
+                     "this item is also an entry of the event opened at " + at(step.open_event) +
+                         ", which has no </event> yet");
+          }
         }
-        in_event = true;
-        event_open = i;
-        if (in_page)
-          c.Report(r.tag.start, Severity::warning, "event-in-page",
-                   "an event inside a page: its items also become items of the page, showing "
-                   "their actions as text");
-      } else if (e == Element::event_close) {
+        break;
+      case StepResult::no_event:
         c.Report(r.tag.start, Severity::note, "stray-close", "</event> with no event open does nothing");
-      }
-    } else if (e == Element::event_close) {
-      in_event = false;
-    } else if (e == Element::item) {
-      r.entry_of = static_cast<int>(event_open);
-      add_event(i, EventOrigin::event_entry);
-      if (r.item >= 0 && event_open < page_open && warned_event != event_open) {
-        warned_event = event_open;
-        c.Report(r.tag.start, Severity::warning, "event-not-closed",
-                 "this item is also an entry of the event opened at " +
-                     c.Where(c.tags[event_open].tag.start) + ", which has no </event> yet");
-      }
-    } else if (e == Element::event) {
-      r.ignored = true;
-      c.Report(r.tag.start, Severity::warning, "nested-event",
-               "an event inside an event is ignored: its items belong to the event opened at " +
-                   c.Where(c.tags[event_open].tag.start));
+        break;
+      case StepResult::already_open:
+        r.ignored = true;
+        c.Report(r.tag.start, Severity::warning, "nested-event",
+                 "an event inside an event is ignored: its items belong to the event opened at " +
+                     at(step.open_event));
+        break;
+      default: break;
     }
   }
   flush_run(static_cast<std::size_t>(-1));
@@ -316,20 +295,6 @@ void ReadStructure(Context& c) {
     c.Report(0, Severity::error, "no-main",
              c.tags.empty() ? "the file holds no tags: the skin shows nothing"
                             : "the skin has no <main> element: it shows nothing");
-
-  // The replay must agree with what the element pass built.
-  c.consistent = rows == g_skin.rows.size() && pages == g_skin.pages.size() &&
-                 items == g_skin.items.size() && c.events.size() == g_skin.events.size();
-  if (!c.consistent)
-    c.Report(0, Severity::note, kInternalCode,
-             "the checker's reading of the elements disagrees with the item's (rows " +
-                 Number(static_cast<long long>(rows)) + "/" + Number(static_cast<long long>(g_skin.rows.size())) +
-                 ", pages " + Number(static_cast<long long>(pages)) + "/" +
-                 Number(static_cast<long long>(g_skin.pages.size())) + ", items " +
-                 Number(static_cast<long long>(items)) + "/" +
-                 Number(static_cast<long long>(g_skin.items.size())) + ", events " +
-                 Number(static_cast<long long>(c.events.size())) + "/" +
-                 Number(static_cast<long long>(g_skin.events.size())) + ")");
 }
 
 }  // namespace check

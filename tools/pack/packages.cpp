@@ -32,7 +32,10 @@ bool AddTree(const fs::path& root, const std::string& device_folder, std::uint32
   for (const fs::path& file : found) {
     std::string folder = device_folder;
     for (const fs::path& part : file.parent_path().lexically_relative(root))
-      if (part != ".") folder += "\\" + part.string();
+      if (part != ".") {
+        folder += '\\';
+        folder += part.string();
+      }
     out.files.push_back({file.string(), folder, file.filename().string(), flags});
   }
   return true;
