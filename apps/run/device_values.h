@@ -33,6 +33,7 @@ struct DeviceValues {
   std::uint64_t storage_total = 0;
   std::uint64_t storage_free = 0;
   bool storage_overridden = false;
+  bool operator==(const DeviceValues&) const = default;
 };
 
 // What the item would sample now (battery, memory and storage include the

@@ -61,6 +61,16 @@ struct Panel {
   // Text entries edited by the user since they were last shown or written.
   bool operator_edited = false;
   bool alarm_edited = false;
+  // What the widgets show, with the item's own samples they take, when no
+  // field held the focus; the once-a-second refresh leaves them alone while
+  // this holds, for setting a widget anew redraws it (the battery choices
+  // are rebuilt) and costs wakeups every second.
+  struct Shown {
+    DeviceValues values;
+    std::uint64_t figures[4] = {};
+    bool operator==(const Shown&) const = default;
+  } shown;
+  bool shown_valid = false;
 };
 
 Panel g_panel;
@@ -89,7 +99,27 @@ std::string Whole(double v) { return std::to_string(static_cast<long long>(v)); 
 // A spin button or entry with the focus is the user's: a refresh leaves it.
 bool Busy(GtkWidget* w) { return gtk_widget_has_focus(w); }
 
+Panel::Shown WhatShows(const DeviceValues& v) {
+  Panel::Shown shown;
+  shown.values = v;
+  shown.figures[0] = g_device.need[kNeedMemory] ? g_device.memory_total : 0;
+  shown.figures[1] = g_device.need[kNeedMemory] ? g_device.memory_free : 0;
+  shown.figures[2] = g_device.need[kNeedMainStorage] ? g_device.main_storage_total : 0;
+  shown.figures[3] = g_device.need[kNeedMainStorage] ? g_device.main_storage_free : 0;
+  return shown;
+}
+
+bool AnyFieldBusy() {
+  for (GtkWidget* w : {g_panel.sms, g_panel.mms, g_panel.emails, g_panel.missed, g_panel.operator_name,
+                       g_panel.next_alarm, g_panel.battery, g_panel.memory_total, g_panel.memory_free,
+                       g_panel.storage_total, g_panel.storage_free})
+    if (w != nullptr && Busy(w)) return true;
+  return false;
+}
+
 void Show(const DeviceValues& v) {
+  g_panel.shown = WhatShows(v);
+  g_panel.shown_valid = !AnyFieldBusy();
   g_panel.showing = true;
   const auto spin = [](GtkWidget* w, double value) {
     if (!Busy(w)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(w), value);
@@ -380,7 +410,10 @@ void RefreshPanel() {
   // A change of the file reaches the panel through the notification; the
   // host's own figures change without one.
   linux_backend::CheckRegistryFile();
-  if (g_panel.show_source == 0) Show(ReadDeviceValues());
+  if (g_panel.show_source != 0) return;
+  const DeviceValues v = ReadDeviceValues();
+  if (g_panel.shown_valid && WhatShows(v) == g_panel.shown) return;
+  Show(v);
 }
 
 namespace {
