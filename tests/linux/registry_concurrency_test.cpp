@@ -189,9 +189,11 @@ TEST_F(RegistryConcurrencyTest, EveryWriterKeepsItsLastWrite) {
       << outside << "\n" << text;
   std::printf("state set writes %d %d %d, outside saves %d, in-place rewrites %d\n", writes[0], writes[1], writes[2],
               outside_saves, rewrites);
-  EXPECT_GT(writes[0] + writes[1] + writes[2], 30);
+  // Every kind of writer took part; how often depends on the machine's load
+  // (a sanitizer build writes a few times a second).
+  for (int w = 0; w < 3; ++w) EXPECT_GT(writes[w], 0) << names[w];
   EXPECT_GT(outside_saves, 0);
-  EXPECT_GT(rewrites, 5);
+  EXPECT_GT(rewrites, 0);
 }
 
 }  // namespace
