@@ -97,7 +97,8 @@ void MakeSizedSkin(int total) {
         item.has_bgcolor = 1;
         item.bgcolor = static_cast<ColorRef>(0x00102030 + i);
         item.font = g_skin.settings.font;
-        item.text = item.display_text = u"1";
+        item.text.push_back(u'1');
+        item.display_text = item.text;
       }
     }
   }

@@ -68,10 +68,15 @@ void RefreshItem(WindowHandle, bool force) {
   const bool time_changed = time_text != g_last_time_text;
   if (force || time_changed) BuildMonthGrid();
 
+  // State events and turned rows change what is shown themselves; new
+  // figures and clock readings only through the texts, which are compared
+  // after the expansion, so that a free-memory figure that moves by a few
+  // bytes every second costs no repaint while its text stays the same.
   bool changed = false;
   if (SampleSystemState()) changed = true;
-  if (SampleDeviceFigures()) changed = true;
-  if (ShownClocksChanged(now)) changed = true;
+  bool texts_may_change = false;
+  if (SampleDeviceFigures()) texts_may_change = true;
+  if (ShownClocksChanged(now)) texts_may_change = true;
 
   if (force || time_changed) {
     g_last_time_text = time_text;
@@ -80,8 +85,8 @@ void RefreshItem(WindowHandle, bool force) {
 
   if (!g_touch.touch_down && ReturnIdleRows()) changed = true;
 
-  if (changed) {
-    ExpandTextFields();
-    platform::InvalidateWindow(g_host.item_window);
+  if (changed || texts_may_change) {
+    if (ExpandTextFields()) changed = true;
+    if (changed) platform::InvalidateWindow(g_host.item_window);
   }
 }

@@ -29,7 +29,7 @@ void ScanFieldNeeds() {
   if (g_device.storage_cards.empty()) g_device.storage_cards.push_back({DefaultCardPath(), 0, 0});
 }
 
-void ExpandTextFields() {
+bool ExpandTextFields() {
   FieldSources sources;
   for (const Item& item : g_skin.items)
     if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
@@ -49,9 +49,14 @@ void ExpandTextFields() {
   }
   if (sources.wants_card_path) sources.card_path = DefaultCardPath();
 
+  bool changed = false;
   for (Item& item : g_skin.items) {
     if (item.type != kItemText && item.type != kItemMeter) continue;
     if (!HasFieldToken(item.text)) continue;  // keeps the template as the pre-scan left it
-    item.display_text = ExpandTemplate(item.text, g_skin.settings, g_device, sources);
+    std::u16string text = ExpandTemplate(item.text, g_skin.settings, g_device, sources);
+    if (text == item.display_text) continue;
+    item.display_text = std::move(text);
+    changed = true;
   }
+  return changed;
 }

@@ -11,5 +11,6 @@ extern std::vector<ShownClock> g_shown_clocks;
 
 // Sets the need flags, fills the storage-card list and resets display texts.
 void ScanFieldNeeds();
-// Rebuilds every text and meter item's display_text from its template.
-void ExpandTextFields();
+// Rebuilds every text and meter item's display_text from its template; true
+// when one of them now reads differently.
+bool ExpandTextFields();

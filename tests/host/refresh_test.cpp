@@ -83,6 +83,22 @@ TEST_F(RefreshTest, AStateChangeRepaintsWithinTheMinute) {
   EXPECT_EQ(g_skin.items[0].display_text, u"2");
 }
 
+// New figures repaint only when a shown text reads differently: free memory
+// that moves by a few bytes every second costs nothing.
+TEST_F(RefreshTest, FiguresRepaintOnlyWhenTheirTextChanges) {
+  Start("<main><row><page><item>[ram|free]</item><item type=\"meter\">[ram|free|%]</item>"
+        "</page></row></main>");
+  fake::SetMemoryStatus(64u << 20, 32u << 20);
+  RefreshAt(MakeTime(2024, 3, 15, 12, 0, 0));
+  const std::u16string shown = g_skin.items[0].display_text;
+  fake::SetMemoryStatus(64u << 20, (32u << 20) + 4096);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 1)));
+  EXPECT_EQ(g_skin.items[0].display_text, shown);
+  fake::SetMemoryStatus(64u << 20, 16u << 20);
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 2)));
+  EXPECT_NE(g_skin.items[0].display_text, shown);
+}
+
 TEST_F(RefreshTest, TheMonthGridMovesOnAtTheMonthEnd) {
   Start("<main format_time=\"HH:mm\"></main>");
   RefreshAt(MakeTime(2024, 1, 31, 23, 59, 30));
