@@ -2,11 +2,10 @@
 // desktop equivalents, so that the _WIN32_WCE branches run under Wine.
 // Linked only into the device-branch build. Where a call cannot behave as on
 // the device, its first comment line says what it stands in for.
-#include <cstdlib>
-
 #include <wincodec.h>
 
 #include "platform/win32/device/sdk.h"
+#include "platform/win32/hold_wait.h"
 
 namespace {
 
@@ -66,28 +65,8 @@ DWORD SHRecognizeGesture(SHRGINFO* shrg) {
   if (!shrg || shrg->cbSize != sizeof *shrg || !shrg->hwndClient ||
       !(shrg->dwFlags & SHRG_RETURNCMD))
     return 0;
-  // A press that reached the window as a sent message has no button behind it.
-  auto button_down = [] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; };
-  if (!button_down()) return 0;
   const DWORD delay = (shrg->dwFlags & SHRG_LONGDELAY) ? 600 : 400;
-  POINT down = shrg->ptDown;
-  ClientToScreen(shrg->hwndClient, &down);
-  const int tolerance_x = GetSystemMetrics(SM_CXDRAG);
-  const int tolerance_y = GetSystemMetrics(SM_CYDRAG);
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) {
-      if (msg.message != WM_MOUSEMOVE) return 0;
-      if (std::abs(msg.pt.x - down.x) > tolerance_x || std::abs(msg.pt.y - down.y) > tolerance_y)
-        return 0;
-      PeekMessageW(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
-    }
-    if (!button_down()) return 0;
-    const DWORD waited = GetTickCount() - start;
-    if (waited >= delay) return GN_CONTEXTMENU;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, delay - waited, QS_MOUSE);
-  }
+  return win32_backend::WaitForHold(shrg->hwndClient, shrg->ptDown, delay) ? GN_CONTEXTMENU : 0;
 }
 
 // Stands in for the shell's image loader with the desktop's imaging
