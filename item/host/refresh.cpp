@@ -16,9 +16,8 @@
 namespace {
 
 // Rows left alone longer than their return time go back to their first page.
-bool ReturnIdleRows() {
+bool ReturnIdleRows(const SystemTime& now) {
   bool changed = false;
-  const SystemTime now = platform::LocalTime();
   for (int i = 0; i < static_cast<int>(g_skin.rows.size()); ++i) {
     Row& row = g_skin.rows[i];
     if (row.returntime <= 0) continue;
@@ -33,14 +32,29 @@ bool ReturnIdleRows() {
   return changed;
 }
 
-// Formats every time and date picture that the skin's texts show; true when
-// one of them now reads differently, so that a text with seconds ticks and
-// one without costs nothing more. The buffer is reused: an idle tick
-// allocates nothing.
+bool SameDay(const SystemTime& a, const SystemTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+bool SameMinute(const SystemTime& a, const SystemTime& b) {
+  return SameDay(a, b) && a.hour == b.hour && a.minute == b.minute;
+}
+
+// Formats every time and date picture that the skin's texts show, each once
+// its finest unit has turned; true when one of them now reads differently, so
+// that a text with seconds ticks and one without costs nothing more. The
+// buffer is reused: an idle tick allocates nothing.
+
 bool ShownClocksChanged(const SystemTime& now) {
   static std::u16string text;
   bool changed = false;
   for (ShownClock& c : g_shown_clocks) {
+    // A text cannot read differently before its finest unit turns.
+    if (c.formatted && (c.clock == FieldClock::date ? SameDay(c.formatted_at, now)
+                                                    : !c.seconds && SameMinute(c.formatted_at, now)))
+      continue;
+    c.formatted = true;
+    c.formatted_at = now;
     if (c.clock == FieldClock::date)
       platform::FormatDate(now, c.picture, text);
     else
@@ -62,9 +76,19 @@ void RefreshItem(WindowHandle, bool force) {
   // buffer lives from one refresh to the next: an idle refresh allocates
   // nothing.
   static std::u16string time_text;
+  // A picture without seconds reads the same until the minute turns: it is
+  // formatted again then, or when the picture or the kept text changed.
+  static std::u16string formatted_picture;
+  static SystemTime formatted_at;
   const SystemTime now = platform::LocalTime();
-  platform::FormatTime(now, g_skin.settings.format_time, time_text);
-  CutText(time_text, kPathCapacity);
+  const std::u16string& picture = g_skin.settings.format_time;
+  if (g_last_time_text.empty() || time_text != g_last_time_text || picture != formatted_picture ||
+      TimePictureShowsSeconds(picture) || !SameMinute(formatted_at, now)) {
+    platform::FormatTime(now, picture, time_text);
+    CutText(time_text, kPathCapacity);
+    formatted_picture = picture;
+    formatted_at = now;
+  }
   const bool time_changed = time_text != g_last_time_text;
   if (force || time_changed) BuildMonthGrid();
 
@@ -83,7 +107,7 @@ void RefreshItem(WindowHandle, bool force) {
     changed = true;
   }
 
-  if (!g_touch.touch_down && ReturnIdleRows()) changed = true;
+  if (!g_touch.touch_down && ReturnIdleRows(now)) changed = true;
 
   if (changed || texts_may_change) {
     if (ExpandTextFields()) changed = true;

@@ -262,6 +262,16 @@ std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& sett
   return out;
 }
 
+bool TimePictureShowsSeconds(std::u16string_view picture) {
+  if (picture.empty()) return true;
+  bool quoted = false;
+  for (char16_t c : picture) {
+    if (c == u'\'') quoted = !quoted;
+    else if (!quoted && c == u's') return true;
+  }
+  return false;
+}
+
 std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
   FieldSources sources;
   for (const Item& item : skin.items)
@@ -269,7 +279,12 @@ std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& 
       CollectFieldSources(item.text, skin.settings, device, sources);
   std::vector<ShownClock> out;
   for (const FormattedField& f : sources.formatted)
-    if (f.clock != FieldClock::alarm) out.push_back(ShownClock{f.clock, f.picture, {}});
+    if (f.clock != FieldClock::alarm) {
+      ShownClock& c = out.emplace_back();
+      c.clock = f.clock;
+      c.picture = f.picture;
+      c.seconds = f.clock == FieldClock::time && TimePictureShowsSeconds(f.picture);
+    }
   return out;
 }
 

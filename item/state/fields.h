@@ -70,7 +70,15 @@ struct ShownClock {
   FieldClock clock = FieldClock::time;
   std::u16string picture;
   std::u16string text;
+  // The finest unit the picture shows: a date's text changes with the day,
+  // a time's without seconds with the minute.
+  bool seconds = true;
+  bool formatted = false;
+  SystemTime formatted_at;  // the moment `text` was formatted for
 };
+// True when a time picture shows seconds: an 's' outside 'quoted' text, or
+// no picture (the locale's default time shows them).
+bool TimePictureShowsSeconds(std::u16string_view picture);
 // Every time and date picture of the skin's text and meter items, once
 // each (the alarm's follows the device state, not the clock).
 std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device);

@@ -78,6 +78,14 @@ std::optional<std::uint64_t> NumberValue(platform::RegistryKey* key, std::u16str
   return std::nullopt;
 }
 
+// The overrides of one figure as read at a registry version; they are read
+// again only when the registry changes, since the figures are sampled every
+// second.
+struct KeptOverrides {
+  unsigned version = 0;  // 0: not read yet
+  std::optional<std::uint64_t> first, second;
+};
+
 // The emulator key of one figure; null when the registry has none.
 struct Overrides {
   explicit Overrides(std::u16string_view key_path)
@@ -163,9 +171,13 @@ std::uint8_t LevelFlags(std::uint64_t percent) {
 namespace platform {
 
 bool GetPowerStatus(PowerStatus& out) {
-  Overrides o(kPowerKey);
-  auto flag = o.Number(u"BatteryFlag");
-  auto percent = o.Number(u"BatteryLifePercent");
+  static KeptOverrides kept;
+  if (const unsigned version = linux_backend::RegistryVersion(); kept.version != version) {
+    Overrides o(kPowerKey);
+    kept = {version, o.Number(u"BatteryFlag"), o.Number(u"BatteryLifePercent")};
+  }
+  const auto flag = kept.first;
+  const auto percent = kept.second;
   PowerStatus s;
   if (!flag || !percent) {
     HostBattery b = FindHostBattery();
@@ -187,9 +199,13 @@ bool GetPowerStatus(PowerStatus& out) {
 }
 
 void GetMemoryStatus(MemoryStatus& out) {
-  Overrides o(kMemoryKey);
-  auto total = o.Number(u"Total");
-  auto free = o.Number(u"Free");
+  static KeptOverrides kept;
+  if (const unsigned version = linux_backend::RegistryVersion(); kept.version != version) {
+    Overrides o(kMemoryKey);
+    kept = {version, o.Number(u"Total"), o.Number(u"Free")};
+  }
+  const auto total = kept.first;
+  const auto free = kept.second;
   MemoryStatus m;
   if (!total || !free) {
     // Read every second: one read into a buffer kept between samples, no
@@ -234,20 +250,40 @@ void GetMemoryStatus(MemoryStatus& out) {
 
 bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
                       std::uint64_t& total) {
-  {
+  // The folders' overrides, each read once per registry version.
+  struct Kept {
+    std::u16string folder;
+    std::optional<std::uint64_t> total, free;
+  };
+  static std::vector<Kept> kept;
+  static unsigned kept_version = 0;
+  if (const unsigned version = linux_backend::RegistryVersion(); version != kept_version) {
+    kept.clear();
+    kept_version = version;
+  }
+  const std::u16string_view name = folder.empty() ? std::u16string_view(u"\\") : folder;
+  const Kept* found = nullptr;
+  for (const Kept& k : kept)
+    if (k.folder == name) found = &k;
+  if (found == nullptr) {
+    Kept k{std::u16string(name), std::nullopt, std::nullopt};
     Overrides o(kStorageKey);
     std::u16string& text = TextBuffer();
-    if (o.key && RegGetString(o.key, folder.empty() ? std::u16string_view(u"\\") : folder, text)) {
+    if (o.key && RegGetString(o.key, name, text)) {
       const std::u16string_view s = text;
       std::size_t split = s.find_first_of(u" \t", s.find_first_not_of(u" \t"));
-      auto t = split == std::u16string_view::npos ? std::nullopt : DecimalNumber(s.substr(0, split));
-      auto f = split == std::u16string_view::npos ? std::nullopt : DecimalNumber(s.substr(split));
-      if (t && f) {
-        total = *t;
-        free_to_caller = *f;
-        return true;
+      if (split != std::u16string_view::npos) {
+        k.total = DecimalNumber(s.substr(0, split));
+        k.free = DecimalNumber(s.substr(split));
       }
     }
+    kept.push_back(std::move(k));
+    found = &kept.back();
+  }
+  if (found->total && found->free) {
+    total = *found->total;
+    free_to_caller = *found->free;
+    return true;
   }
   const std::string host = linux_backend::HostPath(folder.empty() ? std::u16string_view(u"\\") : folder);
   struct statvfs vfs {};

@@ -591,21 +591,28 @@ bool Same(std::u16string_view a, std::u16string_view b) {
 // The lookup entry of a key; -1 when there is no room left (then `key` is
 // all there is).
 int LookUp(platform::RegRoot root, std::u16string_view path, const regfile::Key*& key) {
+  // The samplers open the same keys in the same order every second: the
+  // entry after the last one found is tried first.
+  static std::size_t next = 0;
   if (g_lookups_generation != g_generation) {
     g_lookups.clear();
     g_lookups.reserve(kMaxLookups);
     g_lookups_generation = g_generation;
+    next = 0;
   }
-  for (std::size_t i = 0; i < g_lookups.size(); ++i) {
+  const std::size_t count = g_lookups.size();
+  for (std::size_t n = 0, i = next < count ? next : 0; n < count; ++n, i = i + 1 < count ? i + 1 : 0) {
     const Lookup& l = g_lookups[i];
     if (l.root == root && Same(l.path, path)) {
       key = l.key;
+      next = i + 1;
       return static_cast<int>(i);
     }
   }
   key = regfile::FindKey(g_file.doc, RootName(root), path);
   if (g_lookups.size() >= kMaxLookups) return -1;
   g_lookups.push_back({root, std::u16string(path), key, {}});
+  next = g_lookups.size();
   return static_cast<int>(g_lookups.size() - 1);
 }
 
@@ -661,6 +668,11 @@ namespace linux_backend {
 void SetRegistryFile(const std::string& path) {
   g_set_path = path;
   g_looked = false;
+}
+
+unsigned RegistryVersion() {
+  Look();
+  return g_generation;
 }
 
 void CheckRegistryFile() {

@@ -68,6 +68,18 @@ TEST(DecodeEntities, TableInOrderAndNothingElse) {
   EXPECT_EQ(DecodeEntities(u"&&#91;br;"), u"&[br;");
 }
 
+// Whether a time text can change within a minute decides how often it is
+// formatted: a quoted 's' is text, not seconds.
+TEST(TimePictureShowsSeconds, OnlyAnUnquotedS) {
+  struct Case {
+    std::u16string_view picture;
+    bool seconds;
+  } cases[] = {{u"HH:mm", false},       {u"HH:mm:ss", true},   {u"h:mm tt", false},
+               {u"H 'secs'", false},    {u"'at' s", true},     {u"HH'h'mm''s", true},
+               {u"", true},             {u"'unclosed s", false}};
+  for (const Case& c : cases) EXPECT_EQ(TimePictureShowsSeconds(c.picture), c.seconds) << Utf16ToUtf8(c.picture);
+}
+
 TEST(PercentText, TruncatesAndSurvivesAZeroTotal) {
   EXPECT_EQ(PercentText(379, 1000), u"37%");
   EXPECT_EQ(PercentText(0, 0), u"0%");
