@@ -8,6 +8,21 @@ namespace fs = std::filesystem;
 namespace pack {
 namespace {
 
+// The header every package of ours shares: provider and the Windows CE
+// versions of Pocket PC 2003 and later.
+Package NewPackage(std::string app_name, std::uint32_t processor, std::string install_dir) {
+  Package p;
+  p.app_name = std::move(app_name);
+  p.provider = kProvider;
+  p.processor = processor;
+  p.min_major = kMinCeMajor;
+  p.min_minor = kMinCeMinor;
+  p.max_major = kMaxCeMajor;
+  p.max_minor = kMaxCeMinor;
+  p.install_dir = std::move(install_dir);
+  return p;
+}
+
 // Every file under `root`, hidden ones left out, sorted so that a package
 // is the same for the same folder; each goes to `device_folder` and the
 // relative folder beneath it.
@@ -69,15 +84,7 @@ bool BuildItemPackage(const std::string& libraries, const std::string& skins, Pa
     return false;
   }
 
-  Package p;
-  p.app_name = kAppName;
-  p.provider = kProvider;
-  p.processor = item_processor;
-  p.min_major = kMinCeMajor;
-  p.min_minor = kMinCeMinor;
-  p.max_major = kMaxCeMajor;
-  p.max_minor = kMaxCeMinor;
-  p.install_dir = kInstallDir;
+  Package p = NewPackage(kAppName, item_processor, kInstallDir);
   p.setup_library = setup.string();
   p.files.push_back({item.string(), kInstallDir, "tessel2.dll", kFileAlwaysOverwrite | kFileDoNotSkip});
   if (!AddTree(skins, std::string(kInstallDir) + "\\skins", kFileAlwaysOverwrite | kFileWarnIfSkipped,
@@ -121,15 +128,13 @@ bool BuildSkinPackage(const std::string& skin, Package& out, std::string& error)
     return false;
   }
   const std::string name = folder.filename().string();
-  Package p;
-  p.app_name = std::string(kAppName) + " skin " + name;
-  p.provider = kProvider;
-  p.processor = kProcessorNone;
-  p.min_major = kMinCeMajor;
-  p.min_minor = kMinCeMinor;
-  p.max_major = kMaxCeMajor;
-  p.max_minor = kMaxCeMinor;
-  p.install_dir = std::string(kInstallDir) + "\\skins\\" + name;
+  std::string app_name = kAppName;
+  app_name += " skin ";
+  app_name += name;
+  std::string install_dir = kInstallDir;
+  install_dir += "\\skins\\";
+  install_dir += name;
+  Package p = NewPackage(std::move(app_name), kProcessorNone, std::move(install_dir));
   if (!AddTree(folder, p.install_dir, kFileAlwaysOverwrite | kFileWarnIfSkipped, p, error))
     return false;
   out = std::move(p);
