@@ -40,55 +40,53 @@ bool SameMinute(const SystemTime& a, const SystemTime& b) {
   return SameDay(a, b) && a.hour == b.hour && a.minute == b.minute;
 }
 
-// Formats every time and date picture that the skin's texts show, each once
-// its finest unit has turned; true when one of them now reads differently, so
-// that a text with seconds ticks and one without costs nothing more. The
-// buffer is reused: an idle tick allocates nothing.
-
-bool ShownClocksChanged(const SystemTime& now) {
+// Formats the clock's text at `now` once its finest unit has turned (a text
+// cannot read differently before); true when it now reads differently. The
+// whole text is kept, so that a picture longer than a kept field still
+// changes only when its text does; the buffer is reused, so an idle tick
+// allocates nothing.
+bool FormatClock(ShownClock& c, const SystemTime& now) {
+  if (c.formatted && (c.clock == FieldClock::date ? SameDay(c.formatted_at, now)
+                                                  : !c.seconds && SameMinute(c.formatted_at, now)))
+    return false;
   static std::u16string text;
+  c.formatted = true;
+  c.formatted_at = now;
+  if (c.clock == FieldClock::date)
+    platform::FormatDate(now, c.picture, text);
+  else
+    platform::FormatTime(now, c.picture, text);
+  CutText(text, kPathCapacity);
+  if (text == c.text) return false;
+  c.text = text;
+  return true;
+}
+
+// Every time and date picture that the skin's texts show; true when one of
+// them now reads differently, so that a text with seconds ticks and one
+// without costs nothing more.
+bool ShownClocksChanged(const SystemTime& now) {
   bool changed = false;
-  for (ShownClock& c : g_shown_clocks) {
-    // A text cannot read differently before its finest unit turns.
-    if (c.formatted && (c.clock == FieldClock::date ? SameDay(c.formatted_at, now)
-                                                    : !c.seconds && SameMinute(c.formatted_at, now)))
-      continue;
-    c.formatted = true;
-    c.formatted_at = now;
-    if (c.clock == FieldClock::date)
-      platform::FormatDate(now, c.picture, text);
-    else
-      platform::FormatTime(now, c.picture, text);
-    CutText(text, kPathCapacity);
-    if (text != c.text) {
-      c.text = text;
-      changed = true;
-    }
-  }
+  for (ShownClock& c : g_shown_clocks)
+    if (FormatClock(c, now)) changed = true;
   return changed;
 }
 
 }  // namespace
 
 void RefreshItem(WindowHandle, bool force) {
-  // The whole formatted text is kept for the comparison, so that a picture
-  // longer than the kept field still changes only when its text does. The
-  // buffer lives from one refresh to the next: an idle refresh allocates
-  // nothing.
-  static std::u16string time_text;
-  // A picture without seconds reads the same until the minute turns: it is
-  // formatted again then, or when the picture or the kept text changed.
-  static std::u16string formatted_picture;
-  static SystemTime formatted_at;
-  const SystemTime now = platform::LocalTime();
+  // The settings' time, formatted as the texts' clocks are; a new picture
+  // (another skin) starts it afresh.
+  static ShownClock settings_time;
   const std::u16string& picture = g_skin.settings.format_time;
-  if (g_last_time_text.empty() || time_text != g_last_time_text || picture != formatted_picture ||
-      TimePictureShowsSeconds(picture) || !SameMinute(formatted_at, now)) {
-    platform::FormatTime(now, picture, time_text);
-    CutText(time_text, kPathCapacity);
-    formatted_picture = picture;
-    formatted_at = now;
+  if (settings_time.picture != picture) {
+    settings_time = ShownClock{};
+    settings_time.picture = picture;
+    settings_time.seconds = TimePictureShowsSeconds(picture);
   }
+  const SystemTime now = platform::LocalTime();
+  FormatClock(settings_time, now);
+  const std::u16string& time_text = settings_time.text;
   const bool time_changed = time_text != g_last_time_text;
   if (force || time_changed) BuildMonthGrid();
 
