@@ -19,13 +19,10 @@
 #include "apps/desktop/render_pipeline.h"
 #include "base/text.h"
 #include "item/host/globals.h"
-#include "item/skin/helpers.h"
-#include "item/host/menu.h"
-#include "item/host/refresh.h"
 #include "item/host/start.h"
 #include "item/host/window_proc.h"
+#include "item/skin/helpers.h"
 #include "item/skin/model.h"
-#include "item/state/device_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
@@ -122,17 +119,6 @@ void ReportSkinChecked(const std::string& what) {
   ShowFindings(found);
 }
 
-// The load a menu choice makes, without storing the choice: a skin given on
-// the command line, and a reload, leave the stored one alone.
-void ShowSkin(std::u16string_view name) {
-  g_host.skin_name = CutCopy(std::u16string(name), kPathCapacity);
-  LoadItemSkin();
-  SampleSystemState();
-  SampleDeviceFigures();
-  BuildSkinMenu();
-  RefreshItem(g_emulator.item, true);
-}
-
 gboolean OnReload(gpointer) {
   g_emulator.reload_source = 0;
   if (g_emulator.item == nullptr) return G_SOURCE_REMOVE;
@@ -147,7 +133,9 @@ gboolean OnReload(gpointer) {
     ReportUnreadableSkin(name, why);
     return G_SOURCE_REMOVE;
   }
-  ShowSkin(name);
+  // As a menu choice loads it, without storing the choice: a reload, and a
+  // skin given on the command line, leave the stored one alone.
+  ShowItemSkin(name);
   UpdatePlaceholder();
   ReportSkinChecked("reloaded skin \"" + Utf16ToUtf8(name) + "\"");
   return G_SOURCE_REMOVE;
@@ -269,7 +257,7 @@ WindowHandle LoadItem(const StartSkin& start) {
     std::filesystem::remove(blank, ec);
   }
   g_emulator.item = item;
-  if (item != nullptr) ShowSkin(Utf8ToUtf16(start.name));
+  if (item != nullptr) ShowItemSkin(Utf8ToUtf16(start.name));
   return item;
 }
 

@@ -3,10 +3,8 @@
 
 #include "base/text.h"
 #include "item/host/globals.h"
-#include "item/host/refresh.h"
 #include "item/host/start.h"
 #include "item/skin/helpers.h"
-#include "item/state/device_state.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -37,14 +35,9 @@ void ChooseSkin(unsigned id) {
   // An id without an entry names no skin; storing its empty text would lose
   // the user's choice, so nothing changes.
   if (!platform::MenuCommandText(g_host.skin_menu, id, name) || name.empty()) return;
-  g_host.skin_name = CutCopy(name, kPathCapacity);
-  WriteRegistryString(platform::RegRoot::current_user, kSettingsKey, u"skin", g_host.skin_name);
+  WriteRegistryString(platform::RegRoot::current_user, kSettingsKey, u"skin", CutCopy(name, kPathCapacity));
   platform::SetCursor(platform::Cursor::wait);
-  LoadItemSkin();
-  SampleSystemState();
-  SampleDeviceFigures();
-  BuildSkinMenu();
-  RefreshItem(g_host.item_window, true);
+  ShowItemSkin(name);
   platform::SetCursor(platform::Cursor::arrow);
 }
 

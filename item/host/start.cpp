@@ -1,6 +1,9 @@
 #include "item/host/start.h"
 
+#include "base/text.h"
 #include "item/host/globals.h"
+#include "item/host/menu.h"
+#include "item/host/refresh.h"
 #include "item/skin/load.h"
 #include "item/state/device_state.h"
 #include "item/state/field_sources.h"
@@ -11,6 +14,15 @@ void LoadItemSkin() {
   // The watched storage cards belong to the skin that is replaced.
   if (LoadSkin(g_host.skin_name)) g_device.storage_cards.clear();
   ScanFieldNeeds();
+}
+
+void ShowItemSkin(std::u16string_view skin_name) {
+  g_host.skin_name = CutCopy(skin_name, kPathCapacity);
+  LoadItemSkin();
+  SampleSystemState();
+  SampleDeviceFigures();
+  BuildSkinMenu();
+  RefreshItem(g_host.item_window, true);
 }
 
 void StartItemSkin() {
