@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apps/desktop/item_options.h"
+#include "apps/desktop/skin_folder.h"
 #include "base/text.h"
 #include "commands.h"
 #include "platform/canvas.h"
@@ -29,7 +30,7 @@ struct CheckArgs {
 // under the item folder's skins/, else a skin folder or a skin file.
 bool FindSkinFile(const std::string& skin, fs::path& file, std::string& error) {
   std::error_code ec;
-  const bool plain_name = !skin.empty() && skin.find('/') == std::string::npos && skin != "." && skin != "..";
+  const bool plain_name = IsPlainSkinName(skin);
   if (plain_name) {
     const fs::path named = fs::path(linux_backend::ItemFolder()) / "skins" / skin / "skin.xml";
     if (fs::is_regular_file(named, ec)) {

@@ -1,8 +1,6 @@
 // The item's start-up and paint for the desktop programs.
 #include "apps/desktop/render_pipeline.h"
 
-#include "item/skin/helpers.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +14,14 @@
 #include <string>
 #include <system_error>
 
+#include "apps/desktop/skin_folder.h"
 #include "base/text.h"
 #include "item/host/globals.h"
 #include "item/host/start.h"
 #include "item/render/geometry.h"
 #include "item/render/month_grid.h"
 #include "item/render/paint.h"
+#include "item/skin/helpers.h"
 #include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/skin/reader.h"
@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A skin folder that lies outside any skins/ folder is reached through a
-// private item folder whose skins/ links to it.
-std::string g_private_item_folder;
+// The skin folder StartItem was given by path, with the private item folder
+// that reaches it when it lies outside any skins/ folder.
+ReachedSkin g_reached;
 
 bool IsSkinFolder(const fs::path& folder) {
   std::error_code ec;
@@ -80,32 +80,15 @@ bool StartItem(const std::string& skin, std::string& error) {
   std::error_code ec;
   const fs::path as_path(skin);
   std::string name = skin;
-  const bool plain_name = skin.find('/') == std::string::npos && skin != "." && skin != "..";
+  const bool plain_name = IsPlainSkinName(skin);
   if (!(plain_name && IsSkinFolder(fs::path(linux_backend::ItemFolder()) / "skins" / name))) {
     if (!IsSkinFolder(as_path)) {
       error = plain_name ? "no skin \"" + skin + "\" in " + linux_backend::ItemFolder() + "/skins"
                          : "no skin.xml in the folder " + skin;
       return false;
     }
-    const fs::path folder = fs::canonical(as_path, ec);
-    name = folder.filename().string();
-    if (EqualsNoCase(Utf8ToUtf16(folder.parent_path().filename().string()), u"skins")) {
-      linux_backend::SetItemFolder(folder.parent_path().parent_path().string());
-    } else {
-      char pattern[] = "/tmp/tessel2-render-XXXXXX";
-      if (!mkdtemp(pattern)) {
-        error = "cannot make a temporary item folder";
-        return false;
-      }
-      g_private_item_folder = pattern;
-      fs::create_directory(fs::path(pattern) / "skins", ec);
-      fs::create_directory_symlink(folder, fs::path(pattern) / "skins" / name, ec);
-      if (ec) {
-        error = "cannot reach the skin folder " + skin + ": " + ec.message();
-        return false;
-      }
-      linux_backend::SetItemFolder(pattern);
-    }
+    if (!ReachSkinFolder(fs::canonical(as_path, ec), g_reached, error)) return false;
+    name = g_reached.name;
   }
   g_host.skin_name = CutCopy(Utf8ToUtf16(name), kPathCapacity);
   // A load keeps the previous skin when the file is refused; here there is
@@ -127,10 +110,7 @@ bool StartItem(const std::string& skin, std::string& error) {
 void FinishItem() {
   for (Picture& picture : g_skin.pictures) platform::ReleaseBitmap(picture.bitmap);
   g_skin.pictures.clear();
-  if (g_private_item_folder.empty()) return;
-  std::error_code ec;
-  fs::remove_all(g_private_item_folder, ec);
-  g_private_item_folder.clear();
+  RemovePrivateItemFolder(g_reached);
 }
 
 void PaintTodayBackground(CanvasHandle canvas, int width, int height, const TodayBackground& background) {

@@ -264,7 +264,7 @@ WindowHandle LoadItem(const StartSkin& start) {
 // The private item folder goes however the run ends.
 struct StartSkinFolder {
   StartSkin skin;
-  ~StartSkinFolder() { RemoveStartSkinFolder(skin); }
+  ~StartSkinFolder() { RemovePrivateItemFolder(skin); }
 };
 
 gboolean OnQuitSignal(gpointer) {

@@ -4,10 +4,11 @@
 
 #include <string>
 
-struct StartSkin {
-  std::string name;            // the folder name under the item folder's skins/
-  std::string private_folder;  // made for a skin folder outside any skins/; removed at the end
-};
+#include "apps/desktop/skin_folder.h"
+
+// The folder name under the item folder's skins/, and the private item folder
+// made for a skin folder outside any skins/ (removed at the end).
+using StartSkin = ReachedSkin;
 
 // Finds SKIN and points the item folder at the skins/ that holds it. A plain
 // name needs no folder yet: a skin that cannot be read is shown as such.
@@ -15,6 +16,4 @@ struct StartSkin {
 // also links the item folder's other skins, so that the skin menu keeps
 // them. False with a message for the user when a path names no skin folder.
 bool FindStartSkin(const std::string& skin, StartSkin& out, std::string& error);
-
-// Removes the private item folder, if one was made.
-void RemoveStartSkinFolder(StartSkin& skin);
+// RemovePrivateItemFolder removes the private item folder at the end.
