@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "apps/desktop/device_json.h"
+#include "apps/desktop/device_values.h"
 #include "base/text.h"
 #include "commands.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/state_keys.h"
 #include "platform/linux/linux.h"
-#include "run/device_values.h"
 
 namespace {
 

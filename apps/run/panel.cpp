@@ -7,10 +7,10 @@
 #include <deque>
 #include <vector>
 
+#include "apps/desktop/device_values.h"
 #include "item/state/device_state.h"
 #include "platform/clock.h"
 #include "platform/linux/linux.h"
-#include "run/device_values.h"
 #include "run/findings.h"
 
 namespace {

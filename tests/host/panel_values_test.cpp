@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "apps/desktop/device_values.h"
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
-#include "run/device_values.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The device values in the registry, at the keys the item's samplers read,
 // and the one writer that the panel and `tessel2 state set` share.
-#include "run/device_values.h"
+#include "apps/desktop/device_values.h"
 
 #include <charconv>
 #include <cstdio>
