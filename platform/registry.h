@@ -34,4 +34,9 @@ bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value
 // Deletes a subkey (and what it holds) of an open key; false when absent.
 bool RegDeleteSubkey(RegistryKey* key, std::u16string_view subkey);
 
+// A number that repeats an earlier answer only when no value can have
+// changed since then, so that a reader may skip reading what it read at
+// that answer. A backend that cannot tell gives a new number every call.
+unsigned RegistryVersion();
+
 }  // namespace platform

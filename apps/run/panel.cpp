@@ -3,6 +3,7 @@
 // next refresh.
 #include "run/panel.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -71,6 +72,7 @@ struct Panel {
     bool operator==(const Shown&) const = default;
   } shown;
   bool shown_valid = false;
+  int other_flag = -1;  // the flag of the combo's last entry; -1: none
 };
 
 Panel g_panel;
@@ -99,13 +101,23 @@ std::string Whole(double v) { return std::to_string(static_cast<long long>(v)); 
 // A spin button or entry with the focus is the user's: a refresh leaves it.
 bool Busy(GtkWidget* w) { return gtk_widget_has_focus(w); }
 
+// Bytes as a megabyte spin button shows them.
+std::uint64_t ShownMegabytes(std::uint64_t bytes) {
+  return static_cast<std::uint64_t>(std::llround(static_cast<double>(bytes) / kMegabyte));
+}
+
+// Compared in whole megabytes, as the spin buttons show them: a host's free
+// memory moves by some bytes every second and must not redraw the panel.
 Panel::Shown WhatShows(const DeviceValues& v) {
   Panel::Shown shown;
   shown.values = v;
-  shown.figures[0] = g_device.need[kNeedMemory] ? g_device.memory_total : 0;
-  shown.figures[1] = g_device.need[kNeedMemory] ? g_device.memory_free : 0;
-  shown.figures[2] = g_device.need[kNeedMainStorage] ? g_device.main_storage_total : 0;
-  shown.figures[3] = g_device.need[kNeedMainStorage] ? g_device.main_storage_free : 0;
+  for (std::uint64_t* bytes : {&shown.values.memory_total, &shown.values.memory_free,
+                               &shown.values.storage_total, &shown.values.storage_free})
+    *bytes = ShownMegabytes(*bytes);
+  shown.figures[0] = g_device.need[kNeedMemory] ? ShownMegabytes(g_device.memory_total) : 0;
+  shown.figures[1] = g_device.need[kNeedMemory] ? ShownMegabytes(g_device.memory_free) : 0;
+  shown.figures[2] = g_device.need[kNeedMainStorage] ? ShownMegabytes(g_device.main_storage_total) : 0;
+  shown.figures[3] = g_device.need[kNeedMainStorage] ? ShownMegabytes(g_device.main_storage_free) : 0;
   return shown;
 }
 
@@ -147,19 +159,26 @@ void Show(const DeviceValues& v) {
   if (v.has_battery_status && v.battery_percent > 100)
     note = v.battery_percent == 255 ? "level unknown (255)" : "level " + std::to_string(v.battery_percent);
   if (!v.battery_overridden) note += note.empty() ? "the host's" : ", the host's";
-  gtk_label_set_text(GTK_LABEL(g_panel.battery_note), note.c_str());
-  GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(g_panel.battery_state);
-  // The last entry stands for a flag that no choice names.
-  gtk_combo_box_text_remove(combo, kBatteryChoiceCount);
+  // A label or a combo set anew resizes the whole window, which costs
+  // round trips to the X server: only what reads differently is set.
+  if (note != gtk_label_get_text(GTK_LABEL(g_panel.battery_note)))
+    gtk_label_set_text(GTK_LABEL(g_panel.battery_note), note.c_str());
   int active = -1;
   if (!v.battery_overridden) active = 0;
   for (int i = 1; i < kBatteryChoiceCount && active < 0; ++i)
     if (kBatteryChoices[i].flag == v.battery_flag) active = i;
-  if (active < 0) {
-    gtk_combo_box_text_append_text(combo, ("Flag " + std::to_string(v.battery_flag) + " (from the file)").c_str());
-    active = kBatteryChoiceCount;
+  // The last entry stands for a flag that no choice names.
+  const int other_flag = active < 0 ? v.battery_flag : -1;
+  if (other_flag != g_panel.other_flag) {
+    GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(g_panel.battery_state);
+    gtk_combo_box_text_remove(combo, kBatteryChoiceCount);
+    if (other_flag >= 0)
+      gtk_combo_box_text_append_text(combo, ("Flag " + std::to_string(other_flag) + " (from the file)").c_str());
+    g_panel.other_flag = other_flag;
   }
-  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
+  if (active < 0) active = kBatteryChoiceCount;
+  if (gtk_combo_box_get_active(GTK_COMBO_BOX(g_panel.battery_state)) != active)
+    gtk_combo_box_set_active(GTK_COMBO_BOX(g_panel.battery_state), active);
 
   // The memory and storage figures the item shows where it samples them.
   std::uint64_t memory_total = v.memory_total, memory_free = v.memory_free;

@@ -16,6 +16,7 @@
 //   tessel_perf links N          one LoadSkin of a skin of N links to N
 //                                different files of a handful of types
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,9 +152,14 @@ std::string g_bytes;
 void StartDefaultItem() {
   MakeFolder();
   const std::string registry = g_folder + "/registry.reg";
-  if (g_newcomer)
+  if (g_newcomer) {
     std::ofstream(registry, std::ios::binary).flush();
-  else
+    // Dated a second back: a file emptied just now may be in the middle of
+    // a rewrite and is read again until it has stayed empty a while, which
+    // would fall inside the measured ticks or not, by chance.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 1, 0}};
+    utimensat(AT_FDCWD, registry.c_str(), times, 0);
+  } else
     CopyRegistry(registry);
   linux_backend::SetRegistryFile(registry);
   linux_backend::SetItemFolder(TESSEL_SOURCE_ROOT);

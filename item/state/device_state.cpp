@@ -1,6 +1,9 @@
 // The samplers: registry state values, power, memory and storage.
 #include "item/state/device_state.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/text.h"
 #include "item/skin/model.h"
 #include "item/state/actions.h"
@@ -122,10 +125,33 @@ void ForgetSeenSystemState() {
   d.unread_emails = 0;
   d.bluetooth_on = 0;
   d.wifi_on = 0;
+  d.sampled.valid = false;
 }
+
+namespace {
+
+bool SameNeeds(const std::int32_t (&a)[kNeedCount], const std::int32_t (&b)[kNeedCount]) {
+  for (int i = 0; i < kNeedCount; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
 
 bool SampleSystemState() {
   DeviceState& d = g_device;
+  DeviceState::Sampled& at = d.sampled;
+  // Asked before reading: a change while reading makes the next version new.
+  const unsigned version = platform::RegistryVersion();
+  if (at.valid && at.registry_version == version && SameNeeds(at.need, d.need) &&
+      at.phone_off == g_skin.settings.phone_off && at.time_picture == g_skin.settings.format_time)
+    return false;
+  at.valid = true;
+  at.registry_version = version;
+  std::copy(std::begin(d.need), std::end(d.need), std::begin(at.need));
+  at.phone_off = g_skin.settings.phone_off;
+  at.time_picture = g_skin.settings.format_time;
+
   bool changed = false;
   bool fired[kEventKindCount] = {};
 

@@ -49,6 +49,16 @@ struct DeviceState {
   std::uint64_t main_storage_free = 0;
   std::int32_t need[kNeedCount] = {};
   std::vector<StorageCard> storage_cards;
+  // What the last sample of the shell values read with: the registry's
+  // version, the needs and the skin's texts that go into those values. The
+  // same again reads the same, so a second with nothing new reads nothing.
+  struct Sampled {
+    bool valid = false;
+    unsigned registry_version = 0;
+    std::int32_t need[kNeedCount] = {};
+    std::u16string phone_off;
+    std::u16string time_picture;
+  } sampled;
 };
 
 extern DeviceState g_device;

@@ -76,6 +76,12 @@ bool SetValue(platform::RegistryKey* key, std::u16string_view name, Value v) {
 
 namespace platform {
 
+// Tests change values behind the item's back: every answer is new.
+unsigned RegistryVersion() {
+  static unsigned answers = 0;
+  return ++answers;
+}
+
 RegistryKey* RegOpenKey(RegRoot root, std::u16string_view subkey) {
   ++g_registry.reads;
   if (FindKey(root, subkey) == nullptr) return nullptr;

@@ -172,7 +172,7 @@ namespace platform {
 
 bool GetPowerStatus(PowerStatus& out) {
   static KeptOverrides kept;
-  if (const unsigned version = linux_backend::RegistryVersion(); kept.version != version) {
+  if (const unsigned version = platform::RegistryVersion(); kept.version != version) {
     Overrides o(kPowerKey);
     kept = {version, o.Number(u"BatteryFlag"), o.Number(u"BatteryLifePercent")};
   }
@@ -200,7 +200,7 @@ bool GetPowerStatus(PowerStatus& out) {
 
 void GetMemoryStatus(MemoryStatus& out) {
   static KeptOverrides kept;
-  if (const unsigned version = linux_backend::RegistryVersion(); kept.version != version) {
+  if (const unsigned version = platform::RegistryVersion(); kept.version != version) {
     Overrides o(kMemoryKey);
     kept = {version, o.Number(u"Total"), o.Number(u"Free")};
   }
@@ -257,7 +257,7 @@ bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
   };
   static std::vector<Kept> kept;
   static unsigned kept_version = 0;
-  if (const unsigned version = linux_backend::RegistryVersion(); version != kept_version) {
+  if (const unsigned version = platform::RegistryVersion(); version != kept_version) {
     kept.clear();
     kept_version = version;
   }

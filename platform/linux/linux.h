@@ -50,9 +50,6 @@ std::vector<RegistryProblem> RegistryProblems();
 // readings of the local clock: the item's refresh reads the clock and then
 // opens a dozen keys. This looks now, for a reader that reads no clock.
 void CheckRegistryFile();
-// A number that changes whenever the registry's content does (looked at as
-// a key opening looks), so that what is read from it can be kept meanwhile.
-unsigned RegistryVersion();
 // Called after the registry's content changed: another program's edit seen
 // at a look, or a write of this program. Null for none.
 void SetRegistryWatch(void (*changed)());

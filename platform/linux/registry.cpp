@@ -670,11 +670,6 @@ void SetRegistryFile(const std::string& path) {
   g_looked = false;
 }
 
-unsigned RegistryVersion() {
-  Look();
-  return g_generation;
-}
-
 void CheckRegistryFile() {
   g_looked = false;
   Look();
@@ -739,6 +734,12 @@ std::vector<RegistryProblem> RegistryProblems() {
 }  // namespace linux_backend
 
 namespace platform {
+
+// Each content the file has held is a version of its own.
+unsigned RegistryVersion() {
+  Look();
+  return g_generation;
+}
 
 RegistryKey* RegOpenKey(RegRoot root, std::u16string_view subkey) {
   Look();

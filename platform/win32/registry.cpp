@@ -42,6 +42,12 @@ bool QueryValue(RegistryKey* key, std::u16string_view name, std::vector<BYTE>& d
 
 }  // namespace
 
+// The system's registry tells a reader nothing of its changes here.
+unsigned RegistryVersion() {
+  static unsigned answers = 0;
+  return ++answers;
+}
+
 RegistryKey* RegOpenKey(RegRoot root, std::u16string_view subkey) {
   if (!win32_backend::UsablePath(subkey)) return nullptr;
   const std::wstring path = Wide(subkey);

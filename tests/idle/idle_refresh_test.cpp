@@ -116,7 +116,7 @@ TEST_F(IdleRefresh, AllocatesNothing) {
   ASSERT_EQ(Shown(u"[operator]"), u"Nordic Mobile");
   RefreshItem(window_, false);  // the reused buffers reach their size
   EXPECT_EQ(NewsOf(5), 0u);
-  // A dozen keys are opened each refresh; the file is looked at once.
+  // Nothing in the file changed: no key is opened, the file is looked at once.
   EXPECT_EQ(g_file_checks, 5u);
   EXPECT_FALSE(SampleSystemState());
   EXPECT_FALSE(SampleDeviceFigures());
@@ -157,6 +157,19 @@ TEST_F(IdleRefresh, StillSeesChanges) {
   ASSERT_EQ(std::rename((registry_ + ".new").c_str(), registry_.c_str()), 0);
   RefreshItem(window_, false);
   EXPECT_EQ(Shown(u"[operator]"), u"No phone");
+
+  // The file stays as it is, but what the shell values read into does not:
+  // another phone-off text, a value the skin did not need before.
+  g_skin.settings.phone_off = u"Radio off";
+  EXPECT_TRUE(SampleSystemState());
+  EXPECT_EQ(g_device.operator_text, u"Radio off");
+  g_device.need[kNeedBluetooth] = 0;
+  EXPECT_FALSE(SampleSystemState());
+  const std::int32_t seen = g_device.bluetooth_on;
+  g_device.bluetooth_on = seen != 0 ? 0 : 1;
+  g_device.need[kNeedBluetooth] = 1;
+  EXPECT_TRUE(SampleSystemState());
+  EXPECT_EQ(g_device.bluetooth_on, seen);
 
   // The next minute.
   linux_backend::SetClockStart(At(1), false);
