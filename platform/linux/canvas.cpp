@@ -99,33 +99,60 @@ struct TextClip {
   int left, top, right, bottom;
 };
 
+// Eight 16-bit lanes: two pixels' channels, to mix them all at once.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
+
+// Pixels `count` (1 or 2) at `at` mixed with `color` by the coverage words
+// at `coverage`, each channel apart: (colour * c + pixel * (255 - c) + 127)
+// / 255, the division done as (x + 1 + ((x + 1) >> 8)) >> 8, which is exact
+// for every x this takes. The result is opaque.
+void MixPixels(std::uint32_t* at, const std::uint32_t* coverage, const Lanes& color, int count) {
+  Bytes pixel_bytes{}, coverage_bytes{};
+  std::memcpy(&pixel_bytes, at, 4 * static_cast<std::size_t>(count));
+  std::memcpy(&coverage_bytes, coverage, 4 * static_cast<std::size_t>(count));
+  const Lanes pixel = __builtin_convertvector(pixel_bytes, Lanes);
+  const Lanes c = __builtin_convertvector(coverage_bytes, Lanes);
+  Lanes x = color * c + pixel * (255 - c) + 128;
+  x = (x + (x >> 8)) >> 8;
+  const Bytes out = __builtin_convertvector(x, Bytes);
+  std::uint32_t words[2];
+  std::memcpy(words, &out, sizeof words);
+  for (int i = 0; i < count; ++i) at[i] = words[i] | 0xFF000000u;
+}
+
 // Writes `color` over a glyph's pixels at (x, y), its pen on the baseline:
 // aliased coverage replaces, subpixel coverage mixes each channel apart.
+// Only the glyph's runs are visited, cut to the clip.
 void PaintGlyph(PlatformCanvas& canvas, const TextClip& clip, const linux_backend::Glyph& g, int x, int y,
-                ColorRef color, bool subpixel) {
+                ColorRef color) {
   const int left = x + g.left, top = y - g.top;
   const int x0 = std::max(left, clip.left), x1 = std::min(left + g.width, clip.right);
   const int y0 = std::max(top, clip.top), y1 = std::min(top + g.rows, clip.bottom);
   if (x0 >= x1 || y0 >= y1) return;
   unsigned char* data = cairo_image_surface_get_data(canvas.surface);
   const int stride = cairo_image_surface_get_stride(canvas.surface);
-  const unsigned src[3] = {ColorRed(color), ColorGreen(color), ColorBlue(color)};
+  const std::uint32_t solid = 0xFF000000u | ColorRed(color) << 16 | ColorGreen(color) << 8 | ColorBlue(color);
+  // The colour in the lanes of two pixels, laid out as they are.
+  const std::uint32_t twice[2] = {solid & 0xFFFFFFu, solid & 0xFFFFFFu};
+  Bytes color_bytes;
+  std::memcpy(&color_bytes, twice, sizeof twice);
+  const Lanes lanes = __builtin_convertvector(color_bytes, Lanes);
   for (int py = y0; py < y1; ++py) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
-    const std::size_t line = static_cast<std::size_t>(py - top) * g.width;
-    for (int px = x0; px < x1; ++px) {
-      const std::size_t at = line + (px - left);
-      if (!subpixel) {
-        if (g.coverage[at] >= 128) row[px] = 0xFF000000u | src[0] << 16 | src[1] << 8 | src[2];
+    const int gy = py - top;
+    for (std::uint32_t r = g.row_runs[gy]; r < g.row_runs[gy + 1]; ++r) {
+      const linux_backend::GlyphRun& run = g.runs[r];
+      const int from = std::max(left + run.from, x0), to = std::min(left + run.to, x1);
+      if (from >= to) continue;
+      if (run.solid) {
+        std::fill(row + from, row + to, solid);
         continue;
       }
-      const std::uint8_t* c = &g.coverage[3 * at];
-      if ((c[0] | c[1] | c[2]) == 0) continue;
-      const std::uint32_t p = row[px];
-      const unsigned dst[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-      unsigned out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (src[k] * c[k] + dst[k] * (255 - c[k]) + 127) / 255;
-      row[px] = 0xFF000000u | out[0] << 16 | out[1] << 8 | out[2];
+      const std::uint32_t* coverage = g.mix.data() + run.at + (from - (left + run.from));
+      int px = from;
+      for (; px + 2 <= to; px += 2, coverage += 2) MixPixels(row + px, coverage, lanes, 2);
+      if (px < to) MixPixels(row + px, coverage, lanes, 1);
     }
   }
 }
@@ -217,7 +244,6 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
     y = rect.bottom - line_height;
 
   cairo_surface_flush(canvas->surface);
-  const bool subpixel = face.smoothing == linux_backend::Smoothing::kSubpixel;
   for (const linux_backend::DrawnLine& line : linux_backend::SplitDrawnLines(text, single)) {
     // A clipped text ends with the line that reaches past the rectangle.
     const bool last = !no_clip && y + line_height > rect.bottom;
@@ -237,7 +263,7 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       for (std::size_t i = 0; i < line.text.size();) {
         const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line.text, i));
         if (pen < clip.right && pen + g.left + g.width > clip.left)
-          PaintGlyph(*canvas, line_clip, g, pen, baseline, color, subpixel);
+          PaintGlyph(*canvas, line_clip, g, pen, baseline, color);
         pen += g.pen;
       }
       // The font's underline runs under the whole line as measured,

@@ -24,6 +24,16 @@ namespace linux_backend {
 // colour channel as on a ClearType screen.
 enum class Smoothing { kAliased, kSubpixel };
 
+// Columns [from, to) of one row of a glyph that all draw alike: aliased,
+// covered pixels; subpixel, pixels that are fully covered in every channel
+// (`solid`) or partly covered in some, whose coverage is Glyph::mix[at] on.
+struct GlyphRun {
+  int from = 0;
+  int to = 0;
+  bool solid = false;
+  std::uint32_t at = 0;
+};
+
 // One glyph as drawn: coverage from 0 to 255 per pixel (per colour channel,
 // three bytes a pixel, when subpixel), its top-left corner relative to the
 // pen on the baseline.
@@ -39,6 +49,13 @@ struct Glyph {
   int width = 0;    // pixels
   int rows = 0;
   std::vector<std::uint8_t> coverage;
+  // The pixels that a draw touches, row by row, so that it visits no
+  // uncovered one: row r's runs are runs[row_runs[r]] to runs[row_runs[r + 1]].
+  std::vector<GlyphRun> runs;
+  std::vector<std::uint32_t> row_runs;
+  // The partly covered pixels' coverage, a word a pixel laid out as the
+  // canvas's pixels are: red in bits 16 to 23, green in 8 to 15, blue in 0 to 7.
+  std::vector<std::uint32_t> mix;
 };
 
 // A font as the canvas draws it. Made once per description and kept: the
