@@ -59,38 +59,32 @@ ColorRef SurfacePixel(cairo_surface_t* surface, int x, int y) {
   return PixelColor(p);
 }
 
-// The picture with every pixel of exactly the key colour made transparent
-// and every other one opaque, as the device's transparent copy leaves
-// pixels out and never blends; kept with the bitmap, so only the first draw
-// with a key pays for it.
-cairo_surface_t* KeyedSurface(PlatformBitmap& bitmap, ColorRef key) {
-  if (bitmap.keyed && bitmap.keyed_color == key) return bitmap.keyed;
-  if (bitmap.keyed) cairo_surface_destroy(bitmap.keyed);
-  bitmap.keyed = nullptr;
+// The runs of the picture's pixels that are not exactly of the key colour,
+// as the device's transparent copy leaves pixels out and never blends;
+// kept with the bitmap, so only the first draw with a key pays for them.
+void FindKeyedRuns(PlatformBitmap& bitmap, ColorRef key) {
+  if (bitmap.keyed && bitmap.keyed_color == key) return;
+  bitmap.keyed_runs.clear();
+  bitmap.keyed_rows.assign(1, 0);
   cairo_surface_t* src = bitmap.surface;
   const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return nullptr;
-  }
   cairo_surface_flush(src);
   const unsigned char* from = cairo_image_surface_get_data(src);
-  const int from_stride = cairo_image_surface_get_stride(src);
-  unsigned char* to = cairo_image_surface_get_data(out);
-  const int to_stride = cairo_image_surface_get_stride(out);
+  const int stride = cairo_image_surface_get_stride(src);
   for (int y = 0; y < h; ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(from + y * from_stride);
-    auto* px = reinterpret_cast<std::uint32_t*>(to + y * to_stride);
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t p = in[x] | 0xFF000000u;
-      px[x] = PixelColor(p) == key ? 0 : p;
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w;) {
+      const bool shown = PixelColor(in[x] | 0xFF000000u) != key;
+      int end = x + 1;
+      while (end < w && (PixelColor(in[end] | 0xFF000000u) != key) == shown) ++end;
+      if (shown) bitmap.keyed_runs.push_back(KeyedRun{x, end});
+      x = end;
     }
+    bitmap.keyed_rows.push_back(static_cast<std::uint32_t>(bitmap.keyed_runs.size()));
   }
-  cairo_surface_mark_dirty(out);
-  bitmap.keyed = out;
+  bitmap.keyed_runs.shrink_to_fit();
+  bitmap.keyed = true;
   bitmap.keyed_color = key;
-  return out;
 }
 
 // Pixels of the canvas that text may touch: the canvas, and the text's
@@ -309,13 +303,33 @@ ColorRef BitmapPixel(BitmapHandle bitmap, int x, int y) {
 }
 
 void DrawBitmapKeyed(CanvasHandle canvas, BitmapHandle bitmap, int x, int y, ColorRef key) {
-  if (!canvas || !bitmap || !bitmap->surface) return;
-  cairo_surface_t* keyed = KeyedSurface(*bitmap, key);
-  if (!keyed) return;
-  cairo_t* cr = canvas->cr;
-  cairo_set_source_surface(cr, keyed, x, y);
-  cairo_rectangle(cr, x, y, cairo_image_surface_get_width(keyed), cairo_image_surface_get_height(keyed));
-  cairo_fill(cr);
+  if (!canvas || !bitmap || !bitmap->surface || cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS)
+    return;
+  FindKeyedRuns(*bitmap, key);
+  const int rows = static_cast<int>(bitmap->keyed_rows.size()) - 1;
+  // The picture's rows and columns that land on the canvas, in wide
+  // arithmetic: a position far off the canvas must not wrap onto it.
+  const long long x0 = std::max(0LL, -static_cast<long long>(x));
+  const long long x1 = std::min<long long>(cairo_image_surface_get_width(bitmap->surface),
+                                           static_cast<long long>(canvas->width) - x);
+  const long long y0 = std::max(0LL, -static_cast<long long>(y));
+  const long long y1 = std::min<long long>(rows, static_cast<long long>(canvas->height) - y);
+  if (x0 >= x1 || y0 >= y1) return;
+  cairo_surface_flush(canvas->surface);
+  const unsigned char* from = cairo_image_surface_get_data(bitmap->surface);
+  const int from_stride = cairo_image_surface_get_stride(bitmap->surface);
+  unsigned char* to = cairo_image_surface_get_data(canvas->surface);
+  const int to_stride = cairo_image_surface_get_stride(canvas->surface);
+  for (long long py = y0; py < y1; ++py) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
+    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
+    for (std::uint32_t r = bitmap->keyed_rows[py]; r < bitmap->keyed_rows[py + 1]; ++r) {
+      const long long a = std::max<long long>(bitmap->keyed_runs[r].from, x0);
+      const long long b = std::min<long long>(bitmap->keyed_runs[r].to, x1);
+      if (a < b) std::memcpy(out + (a + x), in + a, static_cast<std::size_t>(b - a) * 4);
+    }
+  }
+  cairo_surface_mark_dirty(canvas->surface);
 }
 
 void DrawIcon(CanvasHandle canvas, IconSize size, int index, int x, int y) {

@@ -4,20 +4,32 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "base/types.h"
 #include "platform/shell.h"
 
+// Columns [from, to) of a picture's row that are not of its key colour.
+struct KeyedRun {
+  int from = 0;
+  int to = 0;
+};
+
 // A decoded picture: a cairo ARGB32 image surface, every pixel opaque in its
-// colour as decoded (the file's alpha is not kept).
+// colour as decoded (the file's alpha is not kept), so that a keyed draw
+// copies the pixels it keeps as they are.
 struct PlatformBitmap {
   cairo_surface_t* surface = nullptr;
   int width = 0;
   int height = 0;
-  // The picture with its key colour cut out, made at the first keyed draw.
-  cairo_surface_t* keyed = nullptr;
+  // The pixels that a draw with `keyed_color` as key keeps, found at the
+  // first such draw: row r's runs are keyed_runs[keyed_rows[r]] to
+  // keyed_runs[keyed_rows[r + 1]].
+  bool keyed = false;
   ColorRef keyed_color = 0;
+  std::vector<KeyedRun> keyed_runs;
+  std::vector<std::uint32_t> keyed_rows;
 };
 
 struct PlatformCanvas {

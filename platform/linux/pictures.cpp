@@ -230,7 +230,6 @@ void GetBitmapSize(BitmapHandle bitmap, int& width, int& height) {
 void ReleaseBitmap(BitmapHandle bitmap) {
   if (!bitmap) return;
   if (bitmap->surface) cairo_surface_destroy(bitmap->surface);
-  if (bitmap->keyed) cairo_surface_destroy(bitmap->keyed);
   delete bitmap;
 }
 

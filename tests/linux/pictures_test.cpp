@@ -115,7 +115,9 @@ TEST_F(PicturesTest, ReleaseAlsoFreesTheKeyedCopy) {
                                           35));
   BitmapHandle b = platform::LoadImageFile(Utf8ToUtf16(dir_ + "/x.gif"));
   ASSERT_NE(b, nullptr);
-  b->keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  CanvasHandle canvas = platform::CreateCanvas(2, 2);
+  platform::DrawBitmapKeyed(canvas, b, 0, 0, 0x0000FF);  // keeps what the key leaves
+  platform::DestroyCanvas(canvas);
   platform::ReleaseBitmap(b);  // the sanitizer build reports a leak otherwise
 }
 

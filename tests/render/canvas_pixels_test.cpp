@@ -189,6 +189,33 @@ TEST_F(LinuxCanvasTest, ExactlyTheKeyColourIsLeftOut) {
   platform::ReleaseBitmap(b);
 }
 
+// Partly off the canvas on any side, a keyed picture is cut to it, its kept
+// pixels where they belong; far off, it draws nothing.
+TEST_F(LinuxCanvasTest, KeyedPicturesAreCutToTheCanvas) {
+  // 6 x 3, the key in runs at either end, in the middle and alone.
+  const ColorRef k = kMagenta, g = kGreen, n = 0x000000;
+  const std::vector<ColorRef> pixels = {k, g, g, k, n, g,  //
+                                        g, k, k, g, g, k,  //
+                                        k, k, n, g, k, k};
+  BitmapHandle b = MakeBitmap(6, 3, pixels);
+  const struct {
+    int x, y;
+  } cases[] = {{-2, -1}, {3, 2}, {-4, 3}, {5, -2}, {-5, -2}, {6, 4}, {-6, 0}, {0, -3},
+               {INT_MIN, 0}, {INT_MAX, 0}, {0, INT_MIN}, {0, INT_MAX}, {INT_MAX, INT_MAX}};
+  for (const auto& c : cases) {
+    Canvas canvas(6, 5, kBlue);
+    platform::DrawBitmapKeyed(canvas.c, b, c.x, c.y, k);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const long long bx = static_cast<long long>(x) - c.x, by = static_cast<long long>(y) - c.y;
+        ColorRef want = kBlue;
+        if (bx >= 0 && bx < 6 && by >= 0 && by < 3 && pixels[by * 6 + bx] != k) want = pixels[by * 6 + bx];
+        ASSERT_EQ(CanvasPixel(canvas.c, x, y), want) << "at " << c.x << "," << c.y << ": " << x << "," << y;
+      }
+  }
+  platform::ReleaseBitmap(b);
+}
+
 // Pictures as files, decoded and drawn by an image item: alpha is ignored
 // (a transparent top-left pixel keys by its colour, nothing is blended),
 // and a JPEG keeps the near-black fringe that its coding leaves around a
