@@ -22,6 +22,13 @@ namespace {
 
 constexpr ColorRef kInvalidColor = 0xFFFFFFFF;
 
+// The surface of the canvas destroyed last, for the next canvas of its
+// size: the item makes and destroys a canvas of its window's size on every
+// paint, and a new surface's allocation and clearing cost more than the
+// white fill that a reused one needs. One surface, kept (reachable) until
+// the process ends; the drawing seam is used from one thread.
+cairo_surface_t* g_spare_surface = nullptr;
+
 void SetColor(cairo_t* cr, ColorRef c) {
   cairo_set_source_rgb(cr, ColorRed(c) / 255.0, ColorGreen(c) / 255.0, ColorBlue(c) / 255.0);
 }
@@ -173,7 +180,14 @@ namespace platform {
 
 CanvasHandle CreateCanvas(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* surface = nullptr;
+  if (g_spare_surface && cairo_image_surface_get_width(g_spare_surface) == width &&
+      cairo_image_surface_get_height(g_spare_surface) == height) {
+    surface = g_spare_surface;
+    g_spare_surface = nullptr;
+  } else {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
@@ -192,7 +206,14 @@ CanvasHandle CreateCanvas(int width, int height) {
 void DestroyCanvas(CanvasHandle canvas) {
   if (!canvas) return;
   cairo_destroy(canvas->cr);
-  cairo_surface_destroy(canvas->surface);
+  // Kept for the next canvas unless something else still holds it; the
+  // context goes, so that the next canvas's starts as a new one's.
+  if (cairo_surface_get_reference_count(canvas->surface) == 1) {
+    if (g_spare_surface) cairo_surface_destroy(g_spare_surface);
+    g_spare_surface = canvas->surface;
+  } else {
+    cairo_surface_destroy(canvas->surface);
+  }
   delete canvas;
 }
 

@@ -529,8 +529,12 @@ void PresentCanvas(WindowHandle window, CanvasHandle canvas) {
   }
   if (window->paint_target == nullptr || canvas->surface == nullptr) return;
   cairo_surface_flush(canvas->surface);
+  // The widget's context lets go of the canvas again, which may then serve
+  // the next paint.
+  cairo_save(window->paint_target);
   cairo_set_source_surface(window->paint_target, canvas->surface, 0, 0);
   cairo_paint(window->paint_target);
+  cairo_restore(window->paint_target);
 }
 
 }  // namespace platform
