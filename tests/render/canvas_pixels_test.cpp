@@ -114,6 +114,27 @@ TEST_F(LinuxCanvasTest, FillsCoverExactlyTheirRectangle) {
   EXPECT_EQ(CanvasPixel(canvas.c, 19, 9), kMagenta);
 }
 
+// A canvas made after one of its size was drawn on and destroyed starts as
+// a new one: all white, drawn on anywhere, its pixels its own.
+TEST_F(LinuxCanvasTest, EveryNewCanvasStartsWhite) {
+  const Rect all{0, 0, 30, 20};
+  for (int round = 0; round < 2; ++round) {
+    CanvasHandle used = platform::CreateCanvas(30, 20);
+    platform::FillRect(used, Rect{0, 0, 30, 20}, kBlue);
+    platform::FillRect(used, Rect{3, 3, 7, 7}, kGreen);
+    platform::DestroyCanvas(used);
+    CanvasHandle c = platform::CreateCanvas(30, 20);
+    CanvasHandle other = platform::CreateCanvas(30, 20);
+    EXPECT_EQ(Ink(c, kWhite), Rect{}) << round;
+    EXPECT_EQ(Ink(other, kWhite), Rect{}) << round;
+    platform::FillRect(c, all, kMagenta);
+    EXPECT_EQ(Ink(c, kMagenta), Rect{}) << round;  // nothing left clipped
+    EXPECT_EQ(Ink(other, kWhite), Rect{}) << round;
+    platform::DestroyCanvas(other);
+    platform::DestroyCanvas(c);
+  }
+}
+
 TEST_F(LinuxCanvasTest, MeterBarsOverTheirBackground) {
   struct Case {
     int align, valign;
@@ -392,6 +413,63 @@ TEST_F(LinuxTextTest, ClippingUnlessTold) {
   EXPECT_GT(InkOf(text, narrow, platform::kTextNoClip).right, 60);
   // A rectangle off the canvas clips everything away.
   EXPECT_EQ(InkOf(text, Rect{-50, -50, -10, -10}, 0), Rect{});
+}
+
+// A clipping rectangle only cuts: every pixel inside it is as the same text
+// drawn unclipped there, whichever column or row of a glyph its edges cross
+// (less the glyphs whose pen lies at or past its right edge, which are left
+// out), and every pixel outside is untouched. Aliased and subpixel, over a
+// colour that a subpixel mix shows; the alignments put either edge inside
+// the text.
+TEST_F(LinuxTextTest, ClipEdgesCutGlyphsAnywhere) {
+  constexpr ColorRef kGround = 0x305080;
+  constexpr int kW = 120, kH = 40;
+  using platform::kTextBottom, platform::kTextCenter, platform::kTextRight, platform::kTextSingleLine,
+      platform::kTextVCenter;
+  for (int quality : {0, 5}) {
+    platform::FontDesc d;
+    d.face = u"Tahoma";
+    d.height = -13;
+    d.quality = quality;
+    d.weight = quality == 5 ? 700 : 400;
+    FontHandle font = platform::CreateFont(d);
+    linux_backend::FontFace& face = *font->face;
+    const std::u16string text = u"Wavy Mj@%";
+    const int width = linux_backend::TextWidth(face, text), height = face.ascent + face.descent;
+    struct Case {
+      Rect rect;
+      unsigned flags;
+    };
+    std::vector<Case> cases;
+    for (int w = 1; w <= width + 2; ++w) {
+      cases.push_back({Rect{10, 10, 10 + w, 35}, 0});           // the right edge
+      cases.push_back({Rect{100 - w, 10, 100, 35}, kTextRight});  // the left edge
+      cases.push_back({Rect{55 - w / 2, 10, 55 + (w + 1) / 2, 35}, kTextCenter});  // both
+    }
+    for (int h = 1; h <= height + 2; ++h) {
+      cases.push_back({Rect{10, 10, 110, 10 + h}, 0});  // the bottom edge
+      cases.push_back({Rect{10, 35 - h, 110, 35}, kTextSingleLine | kTextBottom});  // the top edge
+      cases.push_back({Rect{10, 20 - h / 2, 110, 20 + (h + 1) / 2}, kTextSingleLine | kTextVCenter});
+    }
+    for (const Case& c : cases) {
+      const Rect& r = c.rect;
+      int x = c.flags & kTextRight ? r.right - width : c.flags & kTextCenter ? (r.left + r.right - width) / 2 : r.left;
+      std::size_t drawn = 0;
+      for (int pen = x; drawn < text.size() && pen < r.right; ++drawn)
+        pen += linux_backend::GlyphOf(face, text[drawn]).pen;
+      Canvas whole(kW, kH, kGround), cut(kW, kH, kGround);
+      const unsigned vertical = c.flags & (kTextSingleLine | kTextBottom | kTextVCenter);
+      platform::DrawText(whole.c, font, 0xE0F0FF, std::u16string_view(text).substr(0, drawn),
+                         Rect{x, r.top, x + width, r.bottom}, vertical | platform::kTextNoClip);
+      platform::DrawText(cut.c, font, 0xE0F0FF, text, r, c.flags);
+      for (int py = 0; py < kH; ++py)
+        for (int px = 0; px < kW; ++px)
+          ASSERT_EQ(CanvasPixel(cut.c, px, py), PointInRect(r, px, py) ? CanvasPixel(whole.c, px, py) : kGround)
+              << "quality " << quality << ", flags " << c.flags << ", rect " << r.left << "," << r.top << "-"
+              << r.right << "," << r.bottom << " at " << px << "," << py;
+    }
+    platform::DestroyFont(font);
+  }
 }
 
 // The device's text call takes "&" as a prefix; its extent call does not.
