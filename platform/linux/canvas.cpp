@@ -263,7 +263,10 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
     // A clipped text ends with the line that reaches past the rectangle.
     const bool last = !no_clip && y + line_height > rect.bottom;
     if (!line.text.empty() && y < canvas->height && y + line_height > 0) {
-      const int width = linux_backend::TextWidth(face, line.text);
+      // The measured width places centred and right-aligned text and the
+      // font's underline; left-aligned text needs none.
+      const bool measured = (flags & (kTextCenter | kTextRight)) || face.underline;
+      const int width = measured ? linux_backend::TextWidth(face, line.text) : 0;
       int x = rect.left;
       if (flags & kTextCenter)
         x = (rect.left + rect.right - width) / 2;

@@ -406,6 +406,7 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
 }
 
 const Glyph& GlyphOf(FontFace& f, char32_t c) {
+  if (c < f.latin.size() && f.latin[c]) return *f.latin[c];
   auto found = f.glyphs.find(c);
   if (found != f.glyphs.end()) return found->second;
   Glyph g;
@@ -423,7 +424,9 @@ const Glyph& GlyphOf(FontFace& f, char32_t c) {
     }
     g = RenderGlyph(f, face, index);
   }
-  return f.glyphs.emplace(c, std::move(g)).first->second;
+  const Glyph& made = f.glyphs.emplace(c, std::move(g)).first->second;
+  if (c < f.latin.size()) f.latin[c] = &made;  // the map's elements stay where they are
+  return made;
 }
 
 int TextWidth(FontFace& f, std::u16string_view text) {

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -74,6 +75,9 @@ struct FontFace {
   int underline_offset = 0;
   int underline_height = 1;
   std::unordered_map<char32_t, Glyph> glyphs;
+  // The glyphs of the first 256 characters once made, without the map's
+  // hashing: most text is made of them.
+  std::array<const Glyph*, 256> latin{};
   // Faces that stand in for the characters this one lacks, by file, and
   // the font files to try, best first (found at the first such character).
   std::map<std::string, FT_Face> fallbacks;
