@@ -259,14 +259,15 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
     y = rect.bottom - line_height;
 
   cairo_surface_flush(canvas->surface);
-  for (const linux_backend::DrawnLine& line : linux_backend::SplitDrawnLines(text, single)) {
+  // Draws one line, moving y to the next; false when the text ends there.
+  auto draw_line = [&](std::u16string_view line_text, std::size_t underline) {
     // A clipped text ends with the line that reaches past the rectangle.
     const bool last = !no_clip && y + line_height > rect.bottom;
-    if (!line.text.empty() && y < canvas->height && y + line_height > 0) {
+    if (!line_text.empty() && y < canvas->height && y + line_height > 0) {
       // The measured width places centred and right-aligned text and the
       // font's underline; left-aligned text needs none.
       const bool measured = (flags & (kTextCenter | kTextRight)) || face.underline;
-      const int width = measured ? linux_backend::TextWidth(face, line.text) : 0;
+      const int width = measured ? linux_backend::TextWidth(face, line_text) : 0;
       int x = rect.left;
       if (flags & kTextCenter)
         x = (rect.left + rect.right - width) / 2;
@@ -278,8 +279,8 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       // font engine cuts the few that reach beyond.
       const TextClip line_clip{clip.left, std::max(clip.top, baseline - face.ascent), clip.right,
                                std::min(clip.bottom, baseline + face.descent)};
-      for (std::size_t i = 0; i < line.text.size();) {
-        const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line.text, i));
+      for (std::size_t i = 0; i < line_text.size();) {
+        const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line_text, i));
         if (pen < clip.right && pen + g.left + g.width > clip.left)
           PaintGlyph(*canvas, line_clip, g, pen, baseline, color);
         pen += g.pen;
@@ -293,11 +294,10 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       }
       // A prefix's line: one row, a row below the baseline, a pixel
       // shorter than the character's advance.
-      if (line.underline != std::u16string::npos) {
+      if (underline != std::u16string::npos) {
         const int row = baseline + 1;
-        const std::u16string_view all(line.text);
-        int from = x + linux_backend::TextWidth(face, all.substr(0, line.underline));
-        int to = x + linux_backend::TextWidth(face, all.substr(0, line.underline + 1)) - 1;
+        int from = x + linux_backend::TextWidth(face, line_text.substr(0, underline));
+        int to = x + linux_backend::TextWidth(face, line_text.substr(0, underline + 1)) - 1;
         bool shown = true;
         if (!no_clip) {
           shown = !(from > rect.right || to < rect.left || row < rect.top || row > rect.bottom);
@@ -309,7 +309,14 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       }
     }
     y += line_height;
-    if (last) break;
+    return !last;
+  };
+  // Text without prefixes or line breaks is its one line as it is.
+  if (text.find_first_of(u"&\r\n") == std::u16string_view::npos) {
+    draw_line(text, std::u16string::npos);
+  } else {
+    for (const linux_backend::DrawnLine& line : linux_backend::SplitDrawnLines(text, single))
+      if (!draw_line(line.text, line.underline)) break;
   }
   cairo_surface_mark_dirty(canvas->surface);
 }
