@@ -230,10 +230,11 @@ void FillRect(CanvasHandle canvas, const Rect& rect, ColorRef color) {
 }
 
 FontHandle CreateFont(const FontDesc& desc) {
-  return new PlatformFont{linux_backend::FindFontFace(desc)};
+  return &linux_backend::FindFontFace(desc)->handle;
 }
 
-void DestroyFont(FontHandle font) { delete font; }
+// Fonts are kept with their faces.
+void DestroyFont(FontHandle) {}
 
 void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16string_view text, const Rect& rect,
               unsigned flags) {

@@ -15,6 +15,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 
@@ -356,9 +357,26 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
   static std::map<FaceKey, std::unique_ptr<FontFace>> faces;
   const Smoothing smoothing =
       desc.quality == 5 || desc.quality == 6 ? Smoothing::kSubpixel : Smoothing::kAliased;
+  // The faces asked for last, found without building a key: a paint asks
+  // for the same few fonts over and over.
+  struct Recent {
+    platform::FontDesc desc;
+    FontFace* face = nullptr;
+  };
+  static std::array<Recent, 16> recent;
+  static std::size_t next_recent = 0;
+  for (const Recent& r : recent)
+    if (r.face && r.desc.height == desc.height && r.desc.weight == desc.weight && r.desc.italic == desc.italic &&
+        r.desc.underline == desc.underline && r.face->smoothing == smoothing && r.desc.face == desc.face)
+      return r.face;
+  auto remember = [&](FontFace* face) {
+    recent[next_recent] = Recent{desc, face};
+    next_recent = (next_recent + 1) % recent.size();
+    return face;
+  };
   FaceKey key{desc.face, desc.height, desc.weight, desc.italic, desc.underline, smoothing};
   auto found = faces.find(key);
-  if (found != faces.end()) return found->second.get();
+  if (found != faces.end()) return remember(found->second.get());
 
   auto f = std::make_unique<FontFace>();
   f->smoothing = smoothing;
@@ -401,8 +419,9 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
     f->descent = f->em / 5;
   }
   FontFace* out = f.get();
+  out->handle.face = out;
   faces.emplace(std::move(key), std::move(f));
-  return out;
+  return remember(out);
 }
 
 const Glyph& GlyphOf(FontFace& f, char32_t c) {

@@ -19,6 +19,14 @@
 #include "platform/canvas.h"
 
 namespace linux_backend {
+struct FontFace;
+}  // namespace linux_backend
+
+struct PlatformFont {
+  linux_backend::FontFace* face = nullptr;
+};
+
+namespace linux_backend {
 
 // How a face's glyphs reach the canvas: aliased (the face's embedded bitmap
 // at that size, else the hinted outline in black and white), or smoothed per
@@ -62,6 +70,8 @@ struct Glyph {
 // A font as the canvas draws it. Made once per description and kept: the
 // item creates and deletes its fonts on every paint.
 struct FontFace {
+  // The handle that every font of this description is.
+  PlatformFont handle;
   FT_Face face = nullptr;
   int em = 0;  // pixels
   Smoothing smoothing = Smoothing::kAliased;
@@ -114,6 +124,4 @@ char32_t NextChar(std::u16string_view text, std::size_t& at);
 
 }  // namespace linux_backend
 
-struct PlatformFont {
-  linux_backend::FontFace* face = nullptr;
-};
+
