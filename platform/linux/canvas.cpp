@@ -384,6 +384,28 @@ ColorRef CanvasPixel(CanvasHandle canvas, int x, int y) {
 
 void CopyCanvas(CanvasHandle dst, int x, int y, CanvasHandle src, const Rect& from) {
   if (!dst || !src) return;
+  // A part of another canvas that lies wholly on it: its rows as they are,
+  // cut to this canvas.
+  if (dst != src && 0 <= from.left && from.left <= from.right && from.right <= src->width && 0 <= from.top &&
+      from.top <= from.bottom && from.bottom <= src->height) {
+    const long long x0 = std::max<long long>(0, x), y0 = std::max<long long>(0, y);
+    const long long x1 = std::min<long long>(dst->width, static_cast<long long>(x) + (from.right - from.left));
+    const long long y1 = std::min<long long>(dst->height, static_cast<long long>(y) + (from.bottom - from.top));
+    if (x0 >= x1 || y0 >= y1) return;
+    cairo_surface_flush(src->surface);
+    cairo_surface_flush(dst->surface);
+    const unsigned char* in = cairo_image_surface_get_data(src->surface);
+    const int in_stride = cairo_image_surface_get_stride(src->surface);
+    unsigned char* out = cairo_image_surface_get_data(dst->surface);
+    const int out_stride = cairo_image_surface_get_stride(dst->surface);
+    for (long long py = y0; py < y1; ++py) {
+      const auto* in_row = reinterpret_cast<const std::uint32_t*>(in + (py - y + from.top) * in_stride);
+      auto* out_row = reinterpret_cast<std::uint32_t*>(out + py * out_stride);
+      std::memcpy(out_row + x0, in_row + (x0 - x + from.left), static_cast<std::size_t>(x1 - x0) * 4);
+    }
+    cairo_surface_mark_dirty(dst->surface);
+    return;
+  }
   cairo_t* cr = dst->cr;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -135,6 +135,34 @@ TEST_F(LinuxCanvasTest, EveryNewCanvasStartsWhite) {
   }
 }
 
+// A copy between canvases takes the pixels as they are, cut to the target;
+// what it asks for beyond the source's edges comes out transparent.
+TEST_F(LinuxCanvasTest, CopiesBetweenCanvasesAreCutToThem) {
+  Canvas src(6, 4);
+  auto source = [](int x, int y) { return MakeColor(40 * x, 60 * y, 200); };
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) platform::FillRect(src.c, Rect{x, y, x + 1, y + 1}, source(x, y));
+  const struct {
+    int x, y;
+    Rect from;
+  } cases[] = {{0, 0, {0, 0, 6, 4}},  {1, 2, {0, 0, 6, 4}},  {-2, -1, {0, 0, 6, 4}}, {2, 1, {3, 1, 5, 3}},
+               {-1, 3, {1, 0, 6, 4}}, {4, -3, {2, 0, 5, 4}}, {0, 0, {4, 2, 8, 6}},  {-3, -2, {-1, -1, 3, 2}},
+               {9, 0, {0, 0, 6, 4}},  {0, 0, {2, 2, 2, 4}}};
+  for (const auto& c : cases) {
+    Canvas dst(5, 5, kBlue);
+    linux_backend::CopyCanvas(dst.c, c.x, c.y, src.c, c.from);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) {
+        const int sx = x - c.x + c.from.left, sy = y - c.y + c.from.top;
+        ColorRef want = kBlue;
+        if (sx >= c.from.left && sx < c.from.right && sy >= c.from.top && sy < c.from.bottom)
+          want = sx >= 0 && sx < 6 && sy >= 0 && sy < 4 ? source(sx, sy) : 0x000000;
+        ASSERT_EQ(CanvasPixel(dst.c, x, y), want) << "to " << c.x << "," << c.y << " from " << c.from.left << ","
+                                                  << c.from.top << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(LinuxCanvasTest, MeterBarsOverTheirBackground) {
   struct Case {
     int align, valign;
