@@ -453,7 +453,7 @@ bool Plan(const std::vector<Parsed>& settings, std::vector<RegistryEdit>& edits,
 
 }  // namespace
 
-DeviceValues ReadDeviceValues() {
+DeviceValues ReadDeviceValues(HostFigureReads reads) {
   DeviceValues v;
   v.unread_sms = ReadDword(sk::kUnreadSms).value_or(0);
   v.unread_mms = ReadDword(sk::kUnreadMms).value_or(0);
@@ -483,14 +483,16 @@ DeviceValues ReadDeviceValues() {
   }
   v.battery_overridden = Holds(linux_backend::kEmulatorPowerKey, u"BatteryFlag") ||
                          Holds(linux_backend::kEmulatorPowerKey, u"BatteryLifePercent");
-  platform::MemoryStatus memory;
-  platform::GetMemoryStatus(memory);
-  v.memory_total = memory.total;
-  v.memory_free = memory.available;
+  if (reads.memory) {
+    platform::MemoryStatus memory;
+    platform::GetMemoryStatus(memory);
+    v.memory_total = memory.total;
+    v.memory_free = memory.available;
+  }
   v.memory_total_overridden = Holds(linux_backend::kEmulatorMemoryKey, u"Total");
   v.memory_free_overridden = Holds(linux_backend::kEmulatorMemoryKey, u"Free");
   std::uint64_t free = 0, total = 0;
-  if (platform::GetDiskFreeSpace(u"", free, total)) {
+  if (reads.storage && platform::GetDiskFreeSpace(u"", free, total)) {
     v.storage_total = total;
     v.storage_free = free;
   }

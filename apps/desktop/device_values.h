@@ -36,9 +36,16 @@ struct DeviceValues {
   bool operator==(const DeviceValues&) const = default;
 };
 
+// Which of the host's memory and storage figures to ask for; a caller that
+// has them already (the item's own samples) leaves them at 0.
+struct HostFigureReads {
+  bool memory = true;
+  bool storage = true;
+};
+
 // What the item would sample now (battery, memory and storage include the
 // host's own figures where the registry overrides none).
-DeviceValues ReadDeviceValues();
+DeviceValues ReadDeviceValues(HostFigureReads reads = {});
 
 // One named value, as `tessel2 state set NAME=VALUE` and the panel give it.
 struct DeviceSetting {

@@ -5,6 +5,9 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -285,6 +288,17 @@ bool StartGtk() {
   return started;
 }
 
+// GDK synchronises each frame with a compositor: a wait for its answer
+// after every frame, or, with no window manager at all, a round trip to
+// look for one. A screen that changes once a second has no animation to
+// keep smooth, so a repaint costs no wakeup of its own.
+void KeepFramesUnsynchronised(GtkWidget* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* w = gtk_widget_get_window(window);
+  if (w != nullptr && GDK_IS_X11_WINDOW(w)) gdk_x11_window_set_frame_sync_enabled(w, FALSE);
+#endif
+}
+
 }  // namespace
 
 int RunEmulator(const RunOptions& o) {
@@ -333,6 +347,7 @@ int RunEmulator(const RunOptions& o) {
 
   g_emulator.item = LoadItem(start.skin);
   gtk_widget_show_all(window);
+  KeepFramesUnsynchronised(window);
   gtk_widget_grab_focus(linux_backend::WindowWidget(g_emulator.screen));
   ReportStatus("registry " + linux_backend::RegistryFile() + ", items " + linux_backend::ItemFolder());
   if (g_emulator.item != nullptr) {

@@ -20,6 +20,9 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 // Wide enough that a typed value out of a setting's range reaches the
 // writer, which refuses it with a message, instead of being cut silently.
 constexpr double kSpinLimit = 1e15;
+// How often the host's own figures, which change without a change of the
+// file, reach the panel's widgets.
+constexpr gint64 kHostFigureSeconds = 5;
 
 // The battery as a device reports it, and the host's own.
 struct BatteryChoice {
@@ -72,6 +75,7 @@ struct Panel {
     bool operator==(const Shown&) const = default;
   } shown;
   bool shown_valid = false;
+  gint64 shown_at = 0;  // monotonic microseconds of the last Show
   int other_flag = -1;  // the flag of the combo's last entry; -1: none
 };
 
@@ -121,6 +125,25 @@ Panel::Shown WhatShows(const DeviceValues& v) {
   return shown;
 }
 
+// The file's values and the host's figures that the item does not sample
+// itself: those it samples, the panel shows from its samples.
+DeviceValues PanelValues() {
+  return ReadDeviceValues(
+      {.memory = g_device.need[kNeedMemory] == 0, .storage = g_device.need[kNeedMainStorage] == 0});
+}
+
+// Equal but for the host's own memory and storage figures.
+bool SameBesidesHostFigures(Panel::Shown a, Panel::Shown b) {
+  for (Panel::Shown* s : {&a, &b}) {
+    DeviceValues& v = s->values;
+    if (!v.memory_total_overridden) v.memory_total = 0;
+    if (!v.memory_free_overridden) v.memory_free = 0;
+    if (!v.storage_overridden) v.storage_total = v.storage_free = 0;
+    for (std::uint64_t& f : s->figures) f = 0;
+  }
+  return a == b;
+}
+
 bool AnyFieldBusy() {
   for (GtkWidget* w : {g_panel.sms, g_panel.mms, g_panel.emails, g_panel.missed, g_panel.operator_name,
                        g_panel.next_alarm, g_panel.battery, g_panel.memory_total, g_panel.memory_free,
@@ -132,6 +155,7 @@ bool AnyFieldBusy() {
 void Show(const DeviceValues& v) {
   g_panel.shown = WhatShows(v);
   g_panel.shown_valid = !AnyFieldBusy();
+  g_panel.shown_at = g_get_monotonic_time();
   g_panel.showing = true;
   const auto spin = [](GtkWidget* w, double value) {
     if (!Busy(w)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(w), value);
@@ -410,14 +434,14 @@ GtkWidget* CreatePanel() {
   gtk_box_pack_start(GTK_BOX(panel), g_panel.status, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(panel), CreateFindingsView(), FALSE, FALSE, 0);
 
-  Show(ReadDeviceValues());
+  Show(PanelValues());
   linux_backend::SetRegistryWatch(OnRegistryChanged);
   return panel;
 }
 
 void ShowRegistryValues() {
   if (g_panel.sms == nullptr) return;
-  Show(ReadDeviceValues());
+  Show(PanelValues());
   const auto problems = linux_backend::RegistryProblems();
   if (!problems.empty())
     ReportStatus("registry file line " + std::to_string(problems.front().line) + ": " +
@@ -430,8 +454,16 @@ void RefreshPanel() {
   // host's own figures change without one.
   linux_backend::CheckRegistryFile();
   if (g_panel.show_source != 0) return;
-  const DeviceValues v = ReadDeviceValues();
-  if (g_panel.shown_valid && WhatShows(v) == g_panel.shown) return;
+  const DeviceValues v = PanelValues();
+  const Panel::Shown next = WhatShows(v);
+  if (g_panel.shown_valid && next == g_panel.shown) return;
+  // On a busy host the free memory and storage move every second, and a
+  // spin button set anew redraws at a cost several times the item's whole
+  // repaint: the host's own figures follow every few seconds, anything
+  // else at once.
+  if (g_panel.shown_valid && SameBesidesHostFigures(next, g_panel.shown) &&
+      g_get_monotonic_time() - g_panel.shown_at < kHostFigureSeconds * G_USEC_PER_SEC)
+    return;
   Show(v);
 }
 

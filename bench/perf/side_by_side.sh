@@ -8,8 +8,9 @@
 # Programs, all started together:
 #   tessel2 --no-panel    device registry file (tests/idle/data/device.reg)
 #   tessel2               the same with the device-state panel
-#   tessel2 newcomer      an empty registry file, as a first start makes it:
-#                         the host's own battery, memory and storage sampled
+#   newcomer --no-panel   an empty registry file, as a first start makes it
+#                         (the host's own battery, memory and storage sampled)
+#   tessel2 newcomer      the same with the panel, as a newcomer runs it
 #   conky                 Debian's conky-std with side_by_side/conky.conf
 #                         (skipped, with a message, when conky is missing)
 #   floor: wake 1/s       a C program waking once a second
@@ -82,6 +83,7 @@ names=()
 commands=()
 names+=("tessel2 --no-panel"); commands+=("device run --no-panel")
 names+=("tessel2"); commands+=("device run")
+names+=("newcomer --no-panel"); commands+=("newcomer run --no-panel")
 names+=("tessel2 newcomer"); commands+=("newcomer run")
 if [ -n "${SIDE_BASELINE:-}" ]; then
   names+=("baseline --no-panel"); commands+=("baseline run --no-panel")
