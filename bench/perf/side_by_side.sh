@@ -24,7 +24,8 @@
 # SIDE_RUNS=6 SIDE_SECONDS=30 covers the first minutes after start six times.
 #
 # Environment: SIDE_BASELINE another tessel2 binary (an older build) to run
-#                            beside, with and without the panel
+#                            beside, with and without the panel and as a
+#                            newcomer
 #              SIDE_SECONDS  length of the measured window (default 60; the
 #                            figures settle with 180 or more)
 #              SIDE_WARMUP   seconds from start to the window (default 5)
@@ -88,6 +89,7 @@ names+=("tessel2 newcomer"); commands+=("newcomer run")
 if [ -n "${SIDE_BASELINE:-}" ]; then
   names+=("baseline --no-panel"); commands+=("baseline run --no-panel")
   names+=("baseline"); commands+=("baseline run")
+  names+=("baseline newcomer"); commands+=("baseline-newcomer run")
 fi
 if [ "$have_conky" = 1 ]; then names+=("conky"); commands+=("conky"); fi
 names+=("floor: wake 1/s"); commands+=("wake")
@@ -100,10 +102,10 @@ launch() {
   mkdir -p "$dir"
   set -- ${commands[$i]}
   case $1 in
-    device | newcomer | baseline)
+    device | newcomer | baseline | baseline-newcomer)
       local binary=$tessel2
-      [ "$1" = baseline ] && binary=$SIDE_BASELINE
-      if [ "$1" != newcomer ]; then
+      case $1 in baseline*) binary=$SIDE_BASELINE ;; esac
+      if [ "${1#baseline-}" != newcomer ]; then
         cp "$root/tests/idle/data/device.reg" "$dir/registry.reg"
       else
         : >"$dir/registry.reg"

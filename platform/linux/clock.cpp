@@ -11,6 +11,9 @@
 #include <locale.h>
 #include <time.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "base/text.h"
 #include "platform/common/picture_format.h"
 #include "base/time.h"
@@ -98,7 +101,19 @@ SystemTime LocalTime() {
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tzset();  // localtime_r alone does not see a changed TZ
+  // localtime_r alone sees no change of zone, and tzset looks at the zone
+  // file (a system call) each time: once a second is soon enough for the
+  // host's zone, and a changed TZ is seen at once.
+  static time_t zone_second = -1;
+  static bool zone_from_tz = false;
+  static std::string zone_tz;
+  const char* tz = std::getenv("TZ");
+  if (now.tv_sec != zone_second || (tz != nullptr) != zone_from_tz || (tz != nullptr && zone_tz != tz)) {
+    tzset();
+    zone_second = now.tv_sec;
+    zone_from_tz = tz != nullptr;
+    if (tz != nullptr) zone_tz = tz;
+  }
   tm local{};
   localtime_r(&now.tv_sec, &local);
   t.year = static_cast<std::uint16_t>(local.tm_year + 1900);

@@ -40,6 +40,22 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
   return v;
 }
 
+// A host file read every second, kept open: each reading is a read from
+// its start, without walking the path again.
+struct KeptFile {
+  const char* path;
+  int flags;
+  int fd = -1;
+  int Get() {
+    if (fd < 0) fd = open(path, flags | O_CLOEXEC);
+    return fd;
+  }
+  void Drop() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // DecimalNumber of a registry text, read where it is: only ASCII digits and
@@ -119,11 +135,16 @@ HostBattery FindHostBattery() {
   constexpr const char* kRoot = "/sys/class/power_supply";
   // Listed every second: read with getdents64 into a buffer kept between
   // samples, so that a host without power supplies costs no allocation.
-  const int fd = open(kRoot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  static KeptFile folder{kRoot, O_RDONLY | O_DIRECTORY};
+  const int fd = folder.Get();
   if (fd < 0) return b;
   static char listing[8192];
   std::vector<std::string> names;
   long n;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    folder.Drop();
+    return b;
+  }
   while ((n = syscall(SYS_getdents64, fd, listing, sizeof listing)) > 0) {
     for (long at = 0; at < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(listing + at);
@@ -131,7 +152,7 @@ HostBattery FindHostBattery() {
       at += e->d_reclen;
     }
   }
-  close(fd);
+  if (n < 0) folder.Drop();
   if (names.empty()) return b;
   std::sort(names.begin(), names.end());
   const std::string root = kRoot;
@@ -211,12 +232,18 @@ void GetMemoryStatus(MemoryStatus& out) {
     // Read every second: one read into a buffer kept between samples, no
     // stream and no line strings.
     static char buffer[16384];
+    static KeptFile meminfo{"/proc/meminfo", O_RDONLY};
     std::size_t size = 0;
-    if (const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
-      ssize_t n;
-      while (size < sizeof buffer && (n = read(fd, buffer + size, sizeof buffer - size)) > 0)
+    if (const int fd = meminfo.Get(); fd >= 0) {
+      // The kernel writes the whole page at the first read of it: a read
+      // that leaves room in the buffer has reached the end.
+      ssize_t n = 0;
+      while (size < sizeof buffer &&
+             (n = pread(fd, buffer + size, sizeof buffer - size, static_cast<off_t>(size))) > 0) {
         size += static_cast<std::size_t>(n);
-      close(fd);
+        if (size < sizeof buffer) break;
+      }
+      if (n < 0) meminfo.Drop();
     }
     std::optional<std::uint64_t> mem_total, available, mem_free, buffers, cached;
     std::string_view text(buffer, size);
