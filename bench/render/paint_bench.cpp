@@ -8,6 +8,7 @@
 #include "apps/desktop/render_pipeline.h"
 #include "item/render/geometry.h"
 #include "item/render/paint.h"
+#include "item/skin/load.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
@@ -72,7 +73,7 @@ constexpr int kRowHeight = 32;
 
 void MakeSizedSkin(int total) {
   Start("default", 96);  // the backend's fonts and screen, as for a shipped skin
-  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  ReleaseSkinPictures();
   g_skin = Skin{};
   g_loaded.clear();
   g_skin.settings = DefaultSkinSettings();
