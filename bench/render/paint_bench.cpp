@@ -20,13 +20,12 @@ std::string g_loaded;  // the shipped skin in g_skin, if any
 
 // Loads a skin once; later calls with the same skin keep it.
 int Start(const std::string& skin, int dpi) {
-  std::string& loaded = g_loaded;
-  if (loaded != skin) {
+  if (g_loaded != skin) {
     UseShippedSkinsAt(ShippedSkinsTime());
     linux_backend::SetScreenDpi(dpi);
     std::string error;
     if (!StartItem(skin, error)) return 0;
-    loaded = skin;
+    g_loaded = skin;
   }
   return TotalHeight();
 }
