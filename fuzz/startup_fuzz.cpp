@@ -11,6 +11,7 @@
 #include "item/host/refresh.h"
 #include "item/host/window_proc.h"
 #include "item/render/month_grid.h"
+#include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
@@ -28,7 +29,7 @@ void Require(bool ok) {
 const std::u16string kSkin = u"\\Program Files\\Tessel2\\skins\\default\\";
 
 void ResetAll() {
-  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  ReleaseSkinPictures();
   fake::Reset();
   fake::ResetWindows();
   fake::ResetCanvas();

@@ -29,6 +29,7 @@
 #include <new>
 #include <string>
 
+#include "base/text.h"
 #include "base/time.h"
 #include "item/host/globals.h"
 #include "item/host/refresh.h"
@@ -231,30 +232,35 @@ std::string MakeSkin(std::size_t bytes) {
   return s + end;
 }
 
-// A skin folder "gen" under a fresh item folder, with the default skin's
-// pictures and link target beside the generated file.
-void MakeSkinFolder() {
+// A skin folder `name` under a fresh item folder, with a copy of the
+// device's registry file, the item pointed at both; returns the skin folder.
+std::string NewSkinFolder(const std::string& name) {
   MakeFolder();
-  const std::string skin = g_folder + "/skins/gen";
+  const std::string skin = g_folder + "/skins/" + name;
   std::filesystem::create_directories(skin);
+  CopyRegistry(g_folder + "/registry.reg");
+  linux_backend::SetRegistryFile(g_folder + "/registry.reg");
+  linux_backend::SetItemFolder(g_folder);
+  linux_backend::SetClockStart(StartTime(0), false);
+  g_host.skin_name = Utf8ToUtf16(name);
+  return skin;
+}
+
+// A skin folder "gen" with the default skin's pictures and link target
+// beside the generated file.
+void MakeSkinFolder() {
+  const std::string skin = NewSkinFolder("gen");
   const std::filesystem::path from = std::filesystem::path(TESSEL_SOURCE_ROOT) / "skins" / "default";
   for (const char* name : {"battery.png", "bell.png", "clock.png", "mail.png", "phone.png", "wifi.png",
                            "bt.png", "panel-40.png", "readme.txt"})
     std::filesystem::copy_file(from / name, std::filesystem::path(skin) / name);
   std::ofstream(skin + "/skin.xml", std::ios::binary) << g_bytes;
-  CopyRegistry(g_folder + "/registry.reg");
-  linux_backend::SetRegistryFile(g_folder + "/registry.reg");
-  linux_backend::SetItemFolder(g_folder);
-  linux_backend::SetClockStart(StartTime(0), false);
-  g_host.skin_name = u"gen";
 }
 
 // A skin "links" of n link items, each to a file of its own: documents,
 // pictures, pages and folders as a Today screen links them, one missing.
 void MakeLinkSkinFolder(int n) {
-  MakeFolder();
-  const std::string skin = g_folder + "/skins/links";
-  std::filesystem::create_directories(skin);
+  const std::string skin = NewSkinFolder("links");
   static const char* const kKinds[] = {".txt", ".png", ".html", ".pdf", ".xml", "/", ".missing"};
   std::string s = "<main>\r\n  <row height=\"40\">\r\n    <page>\r\n";
   for (int i = 0; i < n; ++i) {
@@ -270,11 +276,6 @@ void MakeLinkSkinFolder(int n) {
   }
   s += "    </page>\r\n  </row>\r\n</main>\r\n";
   std::ofstream(skin + "/skin.xml", std::ios::binary) << s;
-  CopyRegistry(g_folder + "/registry.reg");
-  linux_backend::SetRegistryFile(g_folder + "/registry.reg");
-  linux_backend::SetItemFolder(g_folder);
-  linux_backend::SetClockStart(StartTime(0), false);
-  g_host.skin_name = u"links";
 }
 
 enum class Mode { idle, changed, changed_refresh, floor, parse, load, links };

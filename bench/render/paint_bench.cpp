@@ -8,6 +8,7 @@
 #include "apps/desktop/render_pipeline.h"
 #include "item/render/geometry.h"
 #include "item/render/paint.h"
+#include "item/skin/load.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
 #include "platform/linux/linux.h"
@@ -19,13 +20,12 @@ std::string g_loaded;  // the shipped skin in g_skin, if any
 
 // Loads a skin once; later calls with the same skin keep it.
 int Start(const std::string& skin, int dpi) {
-  std::string& loaded = g_loaded;
-  if (loaded != skin) {
+  if (g_loaded != skin) {
     UseShippedSkinsAt(ShippedSkinsTime());
     linux_backend::SetScreenDpi(dpi);
     std::string error;
     if (!StartItem(skin, error)) return 0;
-    loaded = skin;
+    g_loaded = skin;
   }
   return TotalHeight();
 }
@@ -72,7 +72,7 @@ constexpr int kRowHeight = 32;
 
 void MakeSizedSkin(int total) {
   Start("default", 96);  // the backend's fonts and screen, as for a shipped skin
-  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  ReleaseSkinPictures();
   g_skin = Skin{};
   g_loaded.clear();
   g_skin.settings = DefaultSkinSettings();

@@ -20,7 +20,7 @@
 
 // Drops the loaded skin with its bitmaps, as the next load would.
 inline void ForgetSkin() {
-  for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+  ReleaseSkinPictures();
   g_skin = Skin{};
 }
 

@@ -5,14 +5,14 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "apps/desktop/device_values.h"
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -52,18 +52,14 @@ class PanelValuesTest : public ::testing::Test {
     g_device.need[kNeedStorageCard] = 0;
   }
   void TearDown() override {
-    std::remove(file_.c_str());
-    std::remove((file_ + ".lock").c_str());
-    rmdir(folder_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);  // with whatever the writes left beside the file
     linux_backend::SetRegistryFile("");
     g_device = DeviceState{};
   }
-  std::string File() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string File() const { return ReadWhole(file_); }
   void Put(const std::string& bytes) {
-    std::ofstream(file_, std::ios::binary) << bytes;
+    WriteWhole(file_, bytes);
     linux_backend::CheckRegistryFile();
   }
   SettingsOutcome Set(std::vector<DeviceSetting> settings) {

@@ -21,6 +21,7 @@
 #include "item/host/window_proc.h"
 #include "item/render/geometry.h"
 #include "item/render/paint.h"
+#include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/linux/linux.h"
@@ -79,7 +80,7 @@ class IdleRefresh : public ::testing::Test {
   }
   void TearDown() override {
     platform::DestroyItemWindow(window_);
-    for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+    ReleaseSkinPictures();
     g_skin = Skin{};
     linux_backend::SetRegistryFile("");
     linux_backend::SetItemFolder("");

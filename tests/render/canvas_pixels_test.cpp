@@ -14,6 +14,7 @@
 #include "item/render/drawers.h"
 #include "item/render/geometry.h"
 #include "item/render/paint.h"
+#include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "platform/canvas.h"
 #include "platform/linux/canvas_tools.h"
@@ -78,7 +79,7 @@ class LinuxCanvasTest : public ::testing::Test {
     g_touch = TouchState{};
   }
   void TearDown() override {
-    for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+    ReleaseSkinPictures();
     g_skin = Skin{};
   }
   static Item& AddItem(int type, int left, int top, int width, int height) {

@@ -7,6 +7,7 @@
 #include "item/host/globals.h"
 #include "item/render/month_grid.h"
 #include "item/skin/helpers.h"
+#include "item/skin/load.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "platform/fake/fake.h"
@@ -18,7 +19,7 @@ class ItemTest : public ::testing::Test {
   void TearDown() override { Clear(); }
 
   static void Clear() {
-    for (Picture& p : g_skin.pictures) platform::ReleaseBitmap(p.bitmap);
+    ReleaseSkinPictures();
     ResetItemGlobals();
     g_skin.settings = DefaultSkinSettings();
     fake::Reset();

@@ -9,7 +9,11 @@ captures=$(cd "${1:-$root/build-win/bin/captures}" && pwd)
 items=$(cd "$captures/.." && pwd)  # the folder with skins/ beside tessel2.dll
 linux=${TESSEL_LINUX_BUILD:-$root/build-win-linux}
 
-cmake -S "$root" -B "$linux" -G Ninja >/dev/null
+# A build folder that exists is only brought up to date: the build re-runs
+# its configuration itself when that is needed.
+if [ ! -f "$linux/build.ninja" ]; then
+  cmake -S "$root" -B "$linux" -G Ninja >/dev/null
+fi
 cmake --build "$linux" -j "${TESSEL_JOBS:-6}" --target tessel2 >/dev/null
 tessel2=$linux/apps/tessel2
 
