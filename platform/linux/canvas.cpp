@@ -54,6 +54,11 @@ ColorRef PixelColor(std::uint32_t p) {
   return MakeColor(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
 }
 
+// An opaque ARGB32 pixel of a colour.
+std::uint32_t OpaquePixel(ColorRef c) {
+  return 0xFF000000u | ColorRed(c) << 16 | ColorGreen(c) << 8 | ColorBlue(c);
+}
+
 ColorRef SurfacePixel(cairo_surface_t* surface, int x, int y) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return kInvalidColor;
   if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
@@ -133,7 +138,7 @@ void PaintGlyph(PlatformCanvas& canvas, const TextClip& clip, const linux_backen
   if (x0 >= x1 || y0 >= y1) return;
   unsigned char* data = cairo_image_surface_get_data(canvas.surface);
   const int stride = cairo_image_surface_get_stride(canvas.surface);
-  const std::uint32_t solid = 0xFF000000u | ColorRed(color) << 16 | ColorGreen(color) << 8 | ColorBlue(color);
+  const std::uint32_t solid = OpaquePixel(color);
   // The colour in the lanes of two pixels, laid out as they are.
   const std::uint32_t twice[2] = {solid & 0xFFFFFFu, solid & 0xFFFFFFu};
   Bytes color_bytes;
@@ -158,16 +163,17 @@ void PaintGlyph(PlatformCanvas& canvas, const TextClip& clip, const linux_backen
   }
 }
 
-void PaintSpan(PlatformCanvas& canvas, const TextClip& clip, int left, int top, int right, int bottom,
-               ColorRef color) {
-  left = std::max(left, clip.left);
-  right = std::min(right, clip.right);
-  top = std::max(top, clip.top);
-  bottom = std::min(bottom, clip.bottom);
+// Fills the part on the canvas of a rectangle whose edges are in order;
+// one with reversed edges holds nothing.
+void PaintSpan(PlatformCanvas& canvas, int left, int top, int right, int bottom, ColorRef color) {
+  left = std::max(left, 0);
+  right = std::min(right, canvas.width);
+  top = std::max(top, 0);
+  bottom = std::min(bottom, canvas.height);
   if (left >= right || top >= bottom) return;
   unsigned char* data = cairo_image_surface_get_data(canvas.surface);
   const int stride = cairo_image_surface_get_stride(canvas.surface);
-  const std::uint32_t p = 0xFF000000u | ColorRed(color) << 16 | ColorGreen(color) << 8 | ColorBlue(color);
+  const std::uint32_t p = OpaquePixel(color);
   for (int y = top; y < bottom; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     std::fill(row + left, row + right, p);
@@ -289,9 +295,8 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       // The font's underline runs under the whole line as measured,
       // unclipped by the rectangle, as on the device.
       if (face.underline) {
-        const TextClip whole{0, 0, canvas->width, canvas->height};
         const int top = baseline + face.underline_offset;
-        PaintSpan(*canvas, whole, x, top, x + width, top + face.underline_height, color);
+        PaintSpan(*canvas, x, top, x + width, top + face.underline_height, color);
       }
       // A prefix's line: one row, a row below the baseline, a pixel
       // shorter than the character's advance.
@@ -305,8 +310,7 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
           from = std::max(from, rect.left);
           to = std::min(to, rect.right);
         }
-        const TextClip whole{0, 0, canvas->width, canvas->height};
-        if (shown) PaintSpan(*canvas, whole, from, row, to, row + 1, color);
+        if (shown) PaintSpan(*canvas, from, row, to, row + 1, color);
       }
     }
     y += line_height;

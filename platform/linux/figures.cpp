@@ -115,6 +115,16 @@ struct Overrides {
   platform::RegistryKey* key;
 };
 
+// Reads a figure's two number overrides into `kept` when the registry has
+// changed since they were read.
+void KeepOverrides(KeptOverrides& kept, std::u16string_view key_path, std::u16string_view first,
+                   std::u16string_view second) {
+  const unsigned version = platform::RegistryVersion();
+  if (kept.version == version) return;
+  Overrides o(key_path);
+  kept = {version, o.Number(first), o.Number(second)};
+}
+
 std::string ReadSmallFile(const std::string& path) {
   std::ifstream in(path);
   std::string s;
@@ -193,10 +203,7 @@ namespace platform {
 
 bool GetPowerStatus(PowerStatus& out) {
   static KeptOverrides kept;
-  if (const unsigned version = platform::RegistryVersion(); kept.version != version) {
-    Overrides o(kPowerKey);
-    kept = {version, o.Number(u"BatteryFlag"), o.Number(u"BatteryLifePercent")};
-  }
+  KeepOverrides(kept, kPowerKey, u"BatteryFlag", u"BatteryLifePercent");
   const auto flag = kept.first;
   const auto percent = kept.second;
   PowerStatus s;
@@ -221,10 +228,7 @@ bool GetPowerStatus(PowerStatus& out) {
 
 void GetMemoryStatus(MemoryStatus& out) {
   static KeptOverrides kept;
-  if (const unsigned version = platform::RegistryVersion(); kept.version != version) {
-    Overrides o(kMemoryKey);
-    kept = {version, o.Number(u"Total"), o.Number(u"Free")};
-  }
+  KeepOverrides(kept, kMemoryKey, u"Total", u"Free");
   const auto total = kept.first;
   const auto free = kept.second;
   MemoryStatus m;
@@ -312,7 +316,7 @@ bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
     free_to_caller = *found->free;
     return true;
   }
-  const std::string host = linux_backend::HostPath(folder.empty() ? std::u16string_view(u"\\") : folder);
+  const std::string host = linux_backend::HostPath(name);
   struct statvfs vfs {};
   if (statvfs(host.c_str(), &vfs) != 0) return false;
   total = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;

@@ -491,6 +491,25 @@ int Replace(const std::string& target, const Snapshot& read, const std::string& 
   return 1;
 }
 
+// A value's data as the file holds it: little-endian numbers, UTF-16LE text
+// with its terminator.
+std::vector<std::uint8_t> NumberData(std::uint64_t value, int bytes) {
+  std::vector<std::uint8_t> data;
+  for (int b = 0; b < bytes; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  return data;
+}
+
+std::vector<std::uint8_t> StringData(std::u16string_view text) {
+  std::vector<std::uint8_t> data;
+  for (char16_t c : text) {
+    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    data.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  data.push_back(0);
+  data.push_back(0);
+  return data;
+}
+
 using DocumentEdit = std::function<bool(regfile::Document& doc, std::string& why)>;
 
 // Every write: under the lock, the file read as it is now, `edit` applied,
@@ -701,20 +720,15 @@ EditOutcome EditRegistry(const std::function<bool(std::vector<RegistryEdit>&, st
               regfile::DeleteValue(doc, root, key, e.name);
               continue;
             case RegistryEdit::dword:
-              for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(e.number >> (8 * b)));
+              data = NumberData(e.number, 4);
               break;
             case RegistryEdit::qword:
               type = regfile::kQword;
-              for (int b = 0; b < 8; ++b) data.push_back(static_cast<std::uint8_t>(e.number >> (8 * b)));
+              data = NumberData(e.number, 8);
               break;
             case RegistryEdit::string:
               type = regfile::kString;
-              for (char16_t c : e.text) {
-                data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-                data.push_back(static_cast<std::uint8_t>(c >> 8));
-              }
-              data.push_back(0);
-              data.push_back(0);
+              data = StringData(e.text);
               break;
           }
           regfile::SetValue(doc, root, key, e.name, type, data);
@@ -802,13 +816,7 @@ bool RegGetQword(RegistryKey* key, std::u16string_view name, std::uint64_t& out)
 
 bool RegSetString(RegistryKey* key, std::u16string_view name, std::u16string_view text) {
   if (!key) return false;
-  std::vector<std::uint8_t> data;
-  for (char16_t c : text) {
-    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  const std::vector<std::uint8_t> data = StringData(text);
   return Change([&](regfile::Document& doc, std::string&) {
     regfile::SetValue(doc, RootName(key->root), key->path, name, regfile::kString, data);
     return true;
@@ -817,8 +825,7 @@ bool RegSetString(RegistryKey* key, std::u16string_view name, std::u16string_vie
 
 bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value) {
   if (!key) return false;
-  std::vector<std::uint8_t> data;
-  for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  const std::vector<std::uint8_t> data = NumberData(value, 4);
   return Change([&](regfile::Document& doc, std::string&) {
     regfile::SetValue(doc, RootName(key->root), key->path, name, regfile::kDword, data);
     return true;
@@ -827,8 +834,7 @@ bool RegSetDword(RegistryKey* key, std::u16string_view name, std::uint32_t value
 
 bool RegSetQword(RegistryKey* key, std::u16string_view name, std::uint64_t value) {
   if (!key) return false;
-  std::vector<std::uint8_t> data;
-  for (int b = 0; b < 8; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  const std::vector<std::uint8_t> data = NumberData(value, 8);
   return Change([&](regfile::Document& doc, std::string&) {
     regfile::SetValue(doc, RootName(key->root), key->path, name, regfile::kQword, data);
     return true;

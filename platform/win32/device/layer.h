@@ -1,7 +1,7 @@
 // Included before every source of the device-branch build (and never in the
-// shipped desktop build): the device declarations, and the two registry calls
-// whose device behaviour the desktop functions of the same name do not have,
-// sent to the layer that gives it (layer.cpp).
+// shipped desktop build): the device declarations, and the three registry
+// calls whose device behaviour the desktop functions of the same name do not
+// have, sent to the layer that gives it (registry_layer.cpp).
 #pragma once
 
 #include "platform/win32/device/sdk.h"
