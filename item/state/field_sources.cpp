@@ -31,10 +31,7 @@ void ScanFieldNeeds() {
 }
 
 bool ExpandTextFields() {
-  FieldSources sources;
-  for (const Item& item : g_skin.items)
-    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
-      CollectFieldSources(item.text, g_skin.settings, g_device, sources);
+  FieldSources sources = SkinFieldSources(g_skin, g_device);
 
   // Time and date come from one reading of the clock, so that every field of
   // one run shows the same moment.

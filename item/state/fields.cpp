@@ -272,11 +272,16 @@ bool TimePictureShowsSeconds(std::u16string_view picture) {
   return false;
 }
 
-std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
+FieldSources SkinFieldSources(const Skin& skin, const DeviceState& device) {
   FieldSources sources;
   for (const Item& item : skin.items)
-    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
+    if (TemplateItem(item) && HasFieldToken(item.text))
       CollectFieldSources(item.text, skin.settings, device, sources);
+  return sources;
+}
+
+std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
+  const FieldSources sources = SkinFieldSources(skin, device);
   std::vector<ShownClock> out;
   for (const FormattedField& f : sources.formatted)
     if (f.clock != FieldClock::alarm) {
