@@ -3,6 +3,7 @@
 #include "item/render/month_grid.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
+#include "item/state/field_sources.h"
 
 HostState g_host;
 TouchState g_touch;
@@ -14,5 +15,6 @@ void ResetItemGlobals() {
   g_touch = TouchState{};
   g_last_time_text.clear();
   g_device = DeviceState{};
+  g_shown_clocks.clear();
   g_month_grid = MonthGrid{};
 }

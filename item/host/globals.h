@@ -1,7 +1,8 @@
 // The item's global records, each once per loaded library: the host's and
 // the touch's here, the skin model (item/skin/model.h), the device state
-// (item/state/device_state.h) and the month grid (item/render/month_grid.h)
-// beside the code that writes them.
+// (item/state/device_state.h), the shown clocks (item/state/field_sources.h)
+// and the month grid (item/render/month_grid.h) beside the code that writes
+// them.
 #pragma once
 
 #include <cstdint>

@@ -19,9 +19,8 @@ void LoadItemSkin() {
 void ShowItemSkin(std::u16string_view skin_name) {
   g_host.skin_name = CutCopy(skin_name, kPathCapacity);
   LoadItemSkin();
-  SampleSystemState();
-  SampleDeviceFigures();
   BuildSkinMenu();
+  // The forced refresh takes both samples and expands the texts.
   RefreshItem(g_host.item_window, true);
 }
 

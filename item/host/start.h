@@ -14,7 +14,8 @@ void LoadItemSkin();
 // window holds before its first paint.
 void StartItemSkin();
 
-// The item window shows the skin of that name from now on: the load, both
-// samples, the skin menu again and a forced refresh. The stored choice is
-// the caller's (the menu stores it first; the desktop's own loads do not).
+// The item window shows the skin of that name from now on: the load, the
+// skin menu again and a forced refresh (which takes both samples). The
+// stored choice is the caller's (the menu stores it first; the desktop's own
+// loads do not).
 void ShowItemSkin(std::u16string_view skin_name);

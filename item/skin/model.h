@@ -39,7 +39,8 @@ enum EventKind : std::int16_t {
 };
 constexpr int kEventKindCount = 16;
 
-// The skin keyword of an event kind (the words live in item/skin/vocabulary.h) ("onclick" ... "wifi_on"); empty for none.
+// The skin keyword of an event kind ("onclick" ... "wifi_on", as the
+// vocabulary lists them); empty for none.
 const char16_t* EventKindWord(int kind);
 // The kind of a keyword, compared without regard to letter case; -1 for none.
 int EventKindOfWord(std::u16string_view word);

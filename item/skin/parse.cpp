@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "item/skin/reader.h"
 #include "base/text.h"
+#include "item/skin/reader.h"
 
 namespace {
 

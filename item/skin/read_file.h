@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
 
 // The skin text of the file (SkinTextFromBytes). False when it cannot be

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "item/skin/helpers.h"
 #include "item/skin/model.h"
+#include "item/skin/vocabulary.h"
 #include "platform/shell.h"
 
 std::u16string FindEventAction(int kind, int id) {
@@ -22,9 +23,9 @@ void RunEvent(int index) {
     }
   // Without an item of that id even a launch does nothing.
   if (target == nullptr) return;
-  if (EqualsNoCase(event.action, u"hide")) {
+  if (EqualsNoCase(event.action, kHideAction)) {
     target->visible = 0;
-  } else if (EqualsNoCase(event.action, u"show")) {
+  } else if (EqualsNoCase(event.action, kShowAction)) {
     target->visible = 1;
   } else {
     LaunchTarget(event.action);

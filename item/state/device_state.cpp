@@ -128,22 +128,13 @@ void ForgetSeenSystemState() {
   d.sampled.valid = false;
 }
 
-namespace {
-
-bool SameNeeds(const std::int32_t (&a)[kNeedCount], const std::int32_t (&b)[kNeedCount]) {
-  for (int i = 0; i < kNeedCount; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 bool SampleSystemState() {
   DeviceState& d = g_device;
   DeviceState::Sampled& at = d.sampled;
   // Asked before reading: a change while reading makes the next version new.
   const unsigned version = platform::RegistryVersion();
-  if (at.valid && at.registry_version == version && SameNeeds(at.need, d.need) &&
+  if (at.valid && at.registry_version == version &&
+      std::equal(std::begin(at.need), std::end(at.need), std::begin(d.need)) &&
       at.phone_off == g_skin.settings.phone_off && at.time_picture == g_skin.settings.format_time)
     return false;
   at.valid = true;

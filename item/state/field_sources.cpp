@@ -8,14 +8,15 @@
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
 #include "item/state/fields.h"
+#include "item/state/state_keys.h"
 #include "platform/clock.h"
 
 namespace {
 
 std::u16string DefaultCardPath() {
   std::u16string path;
-  ReadRegistryString(path, platform::RegRoot::current_user, u"Software\\Microsoft\\File Explorer",
-                     u"StorageCardPath");
+  const state_keys::StateValue& card = state_keys::kStorageCardPath;
+  ReadRegistryString(path, card.root, card.key, card.name);
   return path;
 }
 
@@ -30,10 +31,7 @@ void ScanFieldNeeds() {
 }
 
 bool ExpandTextFields() {
-  FieldSources sources;
-  for (const Item& item : g_skin.items)
-    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
-      CollectFieldSources(item.text, g_skin.settings, g_device, sources);
+  FieldSources sources = SkinFieldSources(g_skin, g_device);
 
   // Time and date come from one reading of the clock, so that every field of
   // one run shows the same moment.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "item/skin/vocabulary.h"
 
 namespace {
 
@@ -158,19 +159,12 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
 }
 
 std::u16string DecodeEntities(std::u16string_view text) {
-  static constexpr struct {
-    std::u16string_view entity;
-    std::u16string_view character;
-  } kEntities[] = {
-      {u"&quot;", u"\""}, {u"&#34;", u"\""}, {u"&lt;", u"<"},        {u"&#60;", u"<"},
-      {u"&gt;", u">"},    {u"&#62;", u">"},  {u"&nbsp;", u"\u00A0"}, {u"&#160;", u"\u00A0"},
-      {u"&#91;", u"["},   {u"&#93;", u"]"},  {u"&br;", u"\n"},
-  };
   std::u16string out(text);
   // Every entity starts with "&"; most texts hold none.
   if (out.find(u'&') == std::u16string::npos) return out;
-  for (const auto& e : kEntities)
-    if (out.find(e.entity) != std::u16string::npos) out = ReplaceAll(out, e.entity, e.character);
+  for (const EntityText& e : Entities())
+    if (out.find(e.text) != std::u16string::npos)
+      out = ReplaceAll(out, e.text, std::u16string_view(&e.character, 1));
   return out;
 }
 
@@ -272,11 +266,16 @@ bool TimePictureShowsSeconds(std::u16string_view picture) {
   return false;
 }
 
-std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
+FieldSources SkinFieldSources(const Skin& skin, const DeviceState& device) {
   FieldSources sources;
   for (const Item& item : skin.items)
-    if ((item.type == kItemText || item.type == kItemMeter) && HasFieldToken(item.text))
+    if (TemplateItem(item) && HasFieldToken(item.text))
       CollectFieldSources(item.text, skin.settings, device, sources);
+  return sources;
+}
+
+std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
+  const FieldSources sources = SkinFieldSources(skin, device);
   std::vector<ShownClock> out;
   for (const FormattedField& f : sources.formatted)
     if (f.clock != FieldClock::alarm) {

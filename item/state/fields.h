@@ -59,6 +59,9 @@ struct FieldSources {
 // notes whether the default card folder is needed.
 void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
                          const DeviceState& device, FieldSources& sources);
+// CollectFieldSources over every text and meter item of the skin that holds
+// a field.
+FieldSources SkinFieldSources(const Skin& skin, const DeviceState& device);
 // The finished display text of one template, cut to fit display_text.
 std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
                               const DeviceState& device, const FieldSources& sources);
