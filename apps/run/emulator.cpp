@@ -118,7 +118,7 @@ void ReportSkinChecked(const std::string& what) {
     ReportStatus(what);
     return;
   }
-  ReportStatus(what + ": " + FindingCounts(found));
+  ReportStatus(what + ": " + check::FormatCounts(found));
   ShowFindings(found);
 }
 

@@ -193,6 +193,13 @@ const char* SeverityName(Severity severity) {
   return "note";
 }
 
+std::string FormatCounts(const std::vector<Diagnostic>& diagnostics) {
+  int counts[3] = {};
+  for (const Diagnostic& d : diagnostics) ++counts[static_cast<int>(d.severity)];
+  const auto count = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+  return count(counts[2], "error") + ", " + count(counts[1], "warning") + ", " + count(counts[0], "note");
+}
+
 bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
   return std::any_of(diagnostics.begin(), diagnostics.end(),
                      [](const Diagnostic& d) { return d.severity == Severity::error; });
