@@ -126,12 +126,7 @@ int Check(const CheckArgs& args) {
     std::cout << check::FormatJson(found) << "\n";
   } else {
     for (const check::Diagnostic& d : found) std::cout << check::FormatText(d) << "\n";
-    int counts[3] = {};
-    for (const check::Diagnostic& d : found) ++counts[static_cast<int>(d.severity)];
-    auto count = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
-    if (!found.empty())
-      std::cerr << count(counts[2], "error") << ", " << count(counts[1], "warning") << ", "
-                << count(counts[0], "note") << "\n";
+    if (!found.empty()) std::cerr << check::FormatCounts(found) << "\n";
   }
   return check::HasErrors(found) ? 1 : 0;
 }

@@ -75,13 +75,9 @@ int Pack(const PackArgs& args) {
   return 0;
 }
 
-// The checker's findings for the skin at its default screen; false when it
-// cannot read the skin file.
-bool CheckSkin(const fs::path& folder, const PackSkinArgs& args,
-               std::vector<check::Diagnostic>& found) {
-  ItemScreen screen;
-  std::string error;
-  if (!ResolveItemScreen(args.screen, args.dpi, screen, error)) return false;
+// The checker's findings for the skin on the screen; false when it cannot
+// read the skin file.
+bool CheckSkin(const fs::path& folder, const ItemScreen& screen, std::vector<check::Diagnostic>& found) {
   check::CheckOptions options;
   options.screen_width = screen.width;
   options.screen_height = screen.height;
@@ -110,7 +106,7 @@ int PackSkin(const PackSkinArgs& args) {
     return 1;
   }
   std::vector<check::Diagnostic> found;
-  if (!CheckSkin(folder, args, found)) {
+  if (!CheckSkin(folder, screen, found)) {
     std::cerr << "tessel2 pack-skin: cannot open the skin file " << (folder / "skin.xml").string()
               << "\n";
     return 1;

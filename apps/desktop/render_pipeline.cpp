@@ -46,9 +46,26 @@ bool IsSkinFolder(const fs::path& folder) {
   return fs::is_regular_file(folder / "skin.xml", ec);
 }
 
-// Why the reader refused a skin file.
-std::string SkinFileProblem(const std::string& host, std::size_t path_length) {
-  if (path_length >= kPathCapacity)
+unsigned Blend(unsigned a, unsigned b, int num, int den) {
+  return static_cast<unsigned>((static_cast<int>(a) * (den - num) + static_cast<int>(b) * num) / den);
+}
+
+ColorRef Mix(ColorRef a, ColorRef b, int num, int den) {
+  if (den <= 0) return a;
+  return MakeColor(Blend(ColorRed(a), ColorRed(b), num, den), Blend(ColorGreen(a), ColorGreen(b), num, den),
+                   Blend(ColorBlue(a), ColorBlue(b), num, den));
+}
+
+}  // namespace
+
+std::string SkinFileProblem(const std::u16string& file) {
+  // The same tests the reader makes, without reading the file.
+  const std::string host = linux_backend::HostPath(file);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(host, ec);
+  if (file.size() < kPathCapacity && platform::FileOpensForReading(file) && !ec && size <= kMaxSkinFileBytes)
+    return {};
+  if (file.size() >= kPathCapacity)
     return "its path is longer than the " + std::to_string(kPathCapacity - 1) + " characters the device takes";
   const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
@@ -63,18 +80,6 @@ std::string SkinFileProblem(const std::string& host, std::size_t path_length) {
            std::to_string(kMaxSkinFileBytes >> 20) + " MiB a skin file may have";
   return "it cannot be read";
 }
-
-unsigned Blend(unsigned a, unsigned b, int num, int den) {
-  return static_cast<unsigned>((static_cast<int>(a) * (den - num) + static_cast<int>(b) * num) / den);
-}
-
-ColorRef Mix(ColorRef a, ColorRef b, int num, int den) {
-  if (den <= 0) return a;
-  return MakeColor(Blend(ColorRed(a), ColorRed(b), num, den), Blend(ColorGreen(a), ColorGreen(b), num, den),
-                   Blend(ColorBlue(a), ColorBlue(b), num, den));
-}
-
-}  // namespace
 
 bool StartItem(const std::string& skin, std::string& error) {
   std::error_code ec;
@@ -94,11 +99,8 @@ bool StartItem(const std::string& skin, std::string& error) {
   // A load keeps the previous skin when the file is refused; here there is
   // none, and an empty item must not pass for the author's skin.
   const std::u16string file = SkinFolder(g_host.skin_name) + u"skin.xml";
-  // The same tests the reader makes, without reading the file a second time.
-  const std::string host_file = linux_backend::HostPath(file);
-  const std::uintmax_t size = fs::file_size(host_file, ec);
-  if (file.size() >= kPathCapacity || !platform::FileOpensForReading(file) || ec || size > kMaxSkinFileBytes) {
-    error = "cannot read the skin file " + host_file + ": " + SkinFileProblem(host_file, file.size());
+  if (const std::string why = SkinFileProblem(file); !why.empty()) {
+    error = "cannot read the skin file " + linux_backend::HostPath(file) + ": " + why;
     return false;
   }
   StartItemSkin();

@@ -23,6 +23,10 @@ inline constexpr ColorRef kTodayBottom = 0x00B47C3C;  // #3C7CB4
 // grid. False with a message when there is no such skin.
 bool StartItem(const std::string& skin, std::string& error);
 
+// Why the item's reader would refuse the skin file at `file` (an item path),
+// tested without reading it; empty when it takes the file.
+std::string SkinFileProblem(const std::u16string& file);
+
 // Paints the Today background for the client rectangle (0, 0, width, height).
 void PaintTodayBackground(CanvasHandle canvas, int width, int height, const TodayBackground& background);
 

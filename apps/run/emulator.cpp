@@ -69,21 +69,13 @@ std::string SkinFolderOnHost(std::u16string_view name) {
   return linux_backend::HostPath(folder);
 }
 
-// Why the skin's file cannot be read; empty when it can.
+// Why the item's load would refuse the skin's file; empty when it takes it.
 std::string SkinReadProblem(std::u16string_view name) {
   const std::string folder = SkinFolderOnHost(name);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return "there is no skin folder " + folder;
-  const std::string file = folder + "/skin.xml";
-  gchar* bytes = nullptr;
-  GError* error = nullptr;
-  if (g_file_get_contents(file.c_str(), &bytes, nullptr, &error)) {
-    g_free(bytes);
-    return {};
-  }
-  std::string why = error != nullptr ? error->message : "cannot be read";
-  if (error != nullptr) g_error_free(error);
-  return why;
+  const std::string why = SkinFileProblem(SkinFolder(name) + u"skin.xml");
+  return why.empty() ? why : folder + "/skin.xml: " + why;
 }
 
 // The item keeps the model of the last load that could read its file; before
@@ -118,7 +110,7 @@ void ReportSkinChecked(const std::string& what) {
     ReportStatus(what);
     return;
   }
-  ReportStatus(what + ": " + FindingCounts(found));
+  ReportStatus(what + ": " + check::FormatCounts(found));
   ShowFindings(found);
 }
 

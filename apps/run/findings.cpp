@@ -89,15 +89,6 @@ bool CheckSkinOnScreen(const std::string& host_file, const ItemScreen& screen,
   return read;
 }
 
-std::string FindingCounts(const std::vector<check::Diagnostic>& found) {
-  int counts[3] = {};
-  for (const check::Diagnostic& d : found) ++counts[static_cast<int>(d.severity)];
-  const auto count = [](int n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-  };
-  return count(counts[2], "error") + ", " + count(counts[1], "warning") + ", " + count(counts[0], "note");
-}
-
 void ClearFindings() {
   if (g_view.first == nullptr) return;
   gtk_label_set_text(GTK_LABEL(g_view.counts), "");
@@ -109,7 +100,7 @@ void ShowFindings(const std::vector<check::Diagnostic>& found) {
   for (const check::Diagnostic& d : found) std::printf("  %s\n", check::FormatText(d).c_str());
   std::fflush(stdout);
   if (g_view.first == nullptr) return;
-  gchar* counts = g_markup_printf_escaped("<b>Skin check:</b> %s", FindingCounts(found).c_str());
+  gchar* counts = g_markup_printf_escaped("<b>Skin check:</b> %s", check::FormatCounts(found).c_str());
   gtk_label_set_markup(GTK_LABEL(g_view.counts), counts);
   g_free(counts);
   gtk_label_set_text(GTK_LABEL(g_view.first), Lines(found, kFirstFindings).c_str());

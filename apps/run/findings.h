@@ -20,9 +20,6 @@ GtkWidget* CreateFindingsView();
 bool CheckSkinOnScreen(const std::string& host_file, const ItemScreen& screen,
                        std::vector<check::Diagnostic>& found);
 
-// "1 error, 2 warnings, 0 notes"
-std::string FindingCounts(const std::vector<check::Diagnostic>& found);
-
 // Shows the counts and findings of a skin that was checked, and prints
 // each finding.
 void ShowFindings(const std::vector<check::Diagnostic>& found);

@@ -159,6 +159,13 @@ wait_for 50 grep -q "reloaded skin \"part\": 1 error, 4 warnings" "$work/out.txt
 grep -q "skin.xml:5:.*unknown attribute 'tpo'" "$work/out.txt" || fail "the last finding was not shown"
 wait_pixel 50 200 30 "$green" || fail "the reloaded skin is not on the screen"
 [ "$(stored_skin)" = "$stored" ] || fail "showing or reloading a skin changed the stored choice"
+# A file the load refuses (too large) is no reload: the previous skin stays, and the status says so.
+reloads=$(grep -c "reloaded skin \"part\"" "$work/out.txt")
+truncate -s 65M "$work/elsewhere/part/skin.xml"
+wait_for 50 grep -q "skin \"part\" cannot be read (.*skin.xml: it has .* bytes, more than the 64 MiB.*); the previous skin stays" \
+  "$work/out.txt" || fail "a refused reload was not reported"
+[ "$(grep -c "reloaded skin \"part\"" "$work/out.txt")" = "$reloads" ] || fail "a refused file was reported as reloaded"
+wait_pixel 50 200 30 "$green" || fail "the previous skin left the screen"
 stop
 check_output
 

@@ -32,13 +32,6 @@ const std::vector<std::u16string_view>& NamesOn(SkinElement element) {
   return list;
 }
 
-template <typename Words>
-std::vector<std::u16string_view> WordsOf(const Words& words) {
-  std::vector<std::u16string_view> out;
-  for (const auto& w : words) out.push_back(w.word);
-  return out;
-}
-
 const char* KindName(int type) {
   switch (type) {
     case kItemLink: return "a link item";

@@ -53,6 +53,8 @@ bool HasErrors(const std::vector<Diagnostic>& diagnostics);
 
 // "file:line:column: severity: message [code]"
 std::string FormatText(const Diagnostic& d);
+// "1 error, 2 warnings, 0 notes"
+std::string FormatCounts(const std::vector<Diagnostic>& diagnostics);
 // A JSON list of {file, line, column, severity, code, message}.
 std::string FormatJson(const std::vector<Diagnostic>& diagnostics);
 

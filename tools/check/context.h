@@ -137,5 +137,12 @@ std::u16string_view NearestWord(std::u16string_view s, const std::vector<std::u1
 std::string Suggest(std::u16string_view s, const std::vector<std::u16string_view>& words);
 bool IsBlank(char16_t c);
 std::u16string_view Trim(std::u16string_view s);
+// The `word` of every entry of a vocabulary table, for Suggest.
+template <typename Table>
+std::vector<std::u16string_view> WordsOf(const Table& table) {
+  std::vector<std::u16string_view> words;
+  for (const auto& entry : table) words.push_back(entry.word);
+  return words;
+}
 
 }  // namespace check

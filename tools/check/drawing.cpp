@@ -16,7 +16,11 @@ namespace check {
 namespace {
 
 // The face name as the font creation takes it.
-std::u16string CutFace(std::u16string_view face) { return std::u16string(face.substr(0, 31)); }
+std::u16string CutFace(std::u16string_view face) {
+  FontStyle style;
+  style.face = std::u16string(face);
+  return StyleFontDesc(style, platform::ScreenDpiY()).face;
+}
 
 bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "item/skin/model.h"
 #include "item/skin/parse.h"
-#include "item/skin/read_file.h"
 #include "item/skin/reader.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
@@ -176,10 +175,10 @@ std::vector<Diagnostic> CheckSkinBytes(std::string_view bytes, const std::string
 bool CheckSkinFile(const std::u16string& path, const std::string& file,
                    const std::u16string& skin_folder, const CheckOptions& options,
                    std::vector<Diagnostic>& out) {
-  std::u16string text;
-  if (!ReadSkinText(path, text)) return false;
+  // The tests the reader makes, with the file read once: the checks take its bytes.
   std::string bytes;
-  if (!platform::ReadFileBytes(path, bytes, kMaxSkinFileBytes)) return false;
+  if (!platform::FileOpensForReading(path) || !platform::ReadFileBytes(path, bytes, kMaxSkinFileBytes))
+    return false;
   out = CheckSkinBytes(bytes, file, skin_folder, options);
   return true;
 }
@@ -191,6 +190,13 @@ const char* SeverityName(Severity severity) {
     case Severity::note: break;
   }
   return "note";
+}
+
+std::string FormatCounts(const std::vector<Diagnostic>& diagnostics) {
+  int counts[3] = {};
+  for (const Diagnostic& d : diagnostics) ++counts[static_cast<int>(d.severity)];
+  const auto count = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+  return count(counts[2], "error") + ", " + count(counts[1], "warning") + ", " + count(counts[0], "note");
 }
 
 bool HasErrors(const std::vector<Diagnostic>& diagnostics) {

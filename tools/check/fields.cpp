@@ -14,20 +14,13 @@ namespace check {
 
 namespace {
 
-template <typename Table>
-std::vector<std::u16string_view> Words(const Table& table) {
-  std::vector<std::u16string_view> out;
-  for (const auto& entry : table) out.push_back(entry.word);
-  return out;
-}
-
 const std::vector<std::u16string_view> kFieldNames = [] {
   std::vector<std::u16string_view> names;
   for (const FieldInfo& f : Fields()) names.push_back(f.name);
   return names;
 }();
 
-const std::vector<std::u16string_view> kFigures = Words(FigureWords());
+const std::vector<std::u16string_view> kFigures = WordsOf(FigureWords());
 
 bool IsField(std::u16string_view name) { return FindField(name) != nullptr; }
 

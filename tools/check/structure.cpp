@@ -256,8 +256,7 @@ void ReadStructure(Context& c) {
                 step.event_kind >= 0 ? "its items take the kind of the event before it, " +
                                            Quote(EventKindWord(step.event_kind))
                                      : std::string("its items never run");
-            std::vector<std::u16string_view> words;
-            for (const EventTypeInfo& k : EventTypes()) words.push_back(k.word);
+            static const std::vector<std::u16string_view> words = WordsOf(EventTypes());
             c.Report(type.empty() ? r.tag.start : c.Index(type), Severity::error, "unknown-event-type",
                      (type.empty() ? std::string("an event without a type: ")
                                    : Quote(type) + " is no event type" + Suggest(type, words) + ": ") +
