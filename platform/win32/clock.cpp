@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/time.h"
 #include "platform/win32/win32.h"
 
 namespace platform {
@@ -81,18 +82,6 @@ class Picture {
   bool empty_ = true;
 };
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// Some implementations of the conversion take a 29 February of any year or
-// a 31 April; a record that names no real moment is refused here.
-bool IsValidTime(const SystemTime& t) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12) return false;
-  const int days = kDays[t.month - 1] + (t.month == 2 && IsLeapYear(t.year) ? 1 : 0);
-  return t.day >= 1 && t.day <= days && t.hour < 24 && t.minute < 60 && t.second < 60 &&
-         t.milliseconds < 1000;
-}
-
 }  // namespace
 
 SystemTime LocalTime() {
@@ -102,7 +91,9 @@ SystemTime LocalTime() {
 }
 
 bool SystemTimeToTicks(const SystemTime& t, std::uint64_t& ticks) {
-  if (!IsValidTime(t)) return false;
+  // Some implementations of the conversion take a 29 February of any year
+  // or a 31 April; a record that names no real moment is refused here.
+  if (!base::IsValidSystemTime(t)) return false;
   const SYSTEMTIME s = ToWin(t);
   FILETIME f;
   if (!SystemTimeToFileTime(&s, &f)) return false;
