@@ -1,7 +1,5 @@
 // tessel2 check: the skin author's diagnostics, one line per finding in the
 // style of a compiler, or as JSON.
-#include <fontconfig/fontconfig.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,8 +7,8 @@
 #include "apps/desktop/item_options.h"
 #include "apps/desktop/skin_folder.h"
 #include "base/text.h"
+#include "check_options.h"
 #include "commands.h"
-#include "platform/canvas.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"
 
@@ -54,30 +52,6 @@ bool FindSkinFile(const std::string& skin, fs::path& file, std::string& error) {
   return false;
 }
 
-// Whether the font matching that draws the item's text knows the face by
-// name. The backend adds the faces it brings to the configuration when it
-// makes its first font, so one is made first.
-bool FaceInstalled(std::u16string_view face) {
-  static const bool ready = [] {
-    platform::FontDesc probe;
-    probe.face = u"Tahoma";
-    probe.height = -10;
-    platform::DestroyFont(platform::CreateFont(probe));
-    return true;
-  }();
-  (void)ready;
-  const std::string family = Utf16ToUtf8(face);
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-  const bool found = fonts != nullptr && fonts->nfont > 0;
-  if (fonts) FcFontSetDestroy(fonts);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return found;
-}
-
 int Check(const CheckArgs& args) {
   std::error_code ec;
   if (!args.item_dir.empty()) {
@@ -98,9 +72,7 @@ int Check(const CheckArgs& args) {
       std::cerr << "tessel2 check: " << error << "\n";
       return 1;
     }
-    options.screen_width = screen.width;
-    options.screen_height = screen.height;
-    options.dpi = screen.dpi;
+    options = CheckOptionsOn(screen);
     // Icon sizes follow the resolution, as on the device.
     linux_backend::SetScreenDpi(screen.dpi);
   }

@@ -6,6 +6,7 @@
 
 #include "apps/desktop/item_options.h"
 #include "base/text.h"
+#include "check_options.h"
 #include "commands.h"
 #include "platform/linux/linux.h"
 #include "tools/check/check.h"
@@ -78,10 +79,7 @@ int Pack(const PackArgs& args) {
 // The checker's findings for the skin on the screen; false when it cannot
 // read the skin file.
 bool CheckSkin(const fs::path& folder, const ItemScreen& screen, std::vector<check::Diagnostic>& found) {
-  check::CheckOptions options;
-  options.screen_width = screen.width;
-  options.screen_height = screen.height;
-  options.dpi = screen.dpi;
+  const check::CheckOptions options = CheckOptionsOn(screen);
   linux_backend::SetScreenDpi(screen.dpi);
   std::error_code ec;
   const fs::path absolute = fs::absolute(folder, ec).lexically_normal();

@@ -5,6 +5,7 @@
 
 #include "apps/desktop/item_options.h"
 #include "base/text.h"
+#include "check_options.h"
 #include "item/skin/model.h"
 #include "platform/linux/linux.h"
 
@@ -73,10 +74,7 @@ GtkWidget* CreateFindingsView() {
 
 bool CheckSkinOnScreen(const std::string& host_file, const ItemScreen& screen,
                        std::vector<check::Diagnostic>& found) {
-  check::CheckOptions options;
-  options.screen_width = screen.width;
-  options.screen_height = screen.height;
-  options.dpi = screen.dpi;
+  const check::CheckOptions options = CheckOptionsOn(screen);
   std::error_code ec;
   // The file as its author knows it, not through a private item folder's link.
   std::filesystem::path file = std::filesystem::weakly_canonical(host_file, ec);
