@@ -25,6 +25,8 @@
 #include "platform/linux/linux.h"
 #include "platform/registry.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::u16string_view kPowerKey = linux_backend::kEmulatorPowerKey;
@@ -203,7 +205,8 @@ namespace platform {
 
 bool GetPowerStatus(PowerStatus& out) {
   static KeptOverrides kept;
-  KeepOverrides(kept, kPowerKey, u"BatteryFlag", u"BatteryLifePercent");
+  // Names of known length: the idle tick measures no string.
+  KeepOverrides(kept, kPowerKey, u"BatteryFlag"sv, u"BatteryLifePercent"sv);
   const auto flag = kept.first;
   const auto percent = kept.second;
   PowerStatus s;
@@ -228,7 +231,7 @@ bool GetPowerStatus(PowerStatus& out) {
 
 void GetMemoryStatus(MemoryStatus& out) {
   static KeptOverrides kept;
-  KeepOverrides(kept, kMemoryKey, u"Total", u"Free");
+  KeepOverrides(kept, kMemoryKey, u"Total"sv, u"Free"sv);
   const auto total = kept.first;
   const auto free = kept.second;
   MemoryStatus m;
