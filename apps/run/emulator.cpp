@@ -267,6 +267,18 @@ gboolean OnQuitSignal(gpointer) {
   return G_SOURCE_CONTINUE;  // removed with the others after the main loop
 }
 
+}  // namespace
+
+// The emulator is an X client without shared memory, as one on another
+// machine is: cairo follows each shared-memory upload with a completion event,
+// which wakes the process again just after every repaint. The item's frames
+// reach the server as the rows that changed, and the panel's widgets are
+// small. The executable exports this answer, so it stands for libXext's in
+// the whole process.
+extern "C" int XShmQueryExtension(void*) { return 0; }
+
+namespace {
+
 // The emulator draws with cairo only. Without this GDK loads the GL library
 // on the first client of a fresh X server, tens of megabytes never used. The
 // environment is as it was again afterwards, for the programs links start.
