@@ -501,6 +501,131 @@ TEST_F(LinuxTextTest, ClipEdgesCutGlyphsAnywhere) {
   }
 }
 
+// Subpixel mixing, pixel by pixel, of a glyph made here: runs of partly
+// covered pixels of every length from 1 to 7 (whole groups of four and the
+// 1 to 3 left over), solid runs between them, and a row with none. Drawn
+// wholly inside its rectangle, cut by each of the rectangle's edges at every
+// column and row, and cut by each of the canvas's edges, over a ground that
+// varies every channel; each channel mixes as (colour * c + ground * (255 - c)
+// + 127) / 255, solid pixels take the colour, and nothing else changes.
+TEST_F(LinuxTextTest, SubpixelMixingExactlyPerChannelWhereverTheGlyphIsCut) {
+  platform::FontDesc d;
+  d.face = u"Tahoma";
+  d.height = -13;
+  d.quality = 5;
+  FontHandle font = platform::CreateFont(d);
+  linux_backend::FontFace& face = *font->face;
+  ASSERT_GE(face.ascent, 6);
+  ASSERT_GE(face.descent, 2);
+  constexpr char32_t kMade = 0xE0F1;  // a private character no font here has
+  linux_backend::Glyph g;
+  g.width = 12;
+  g.rows = 8;
+  g.left = 0;
+  g.top = 6;  // two rows below the baseline
+  g.advance = g.pen = 13;
+  // Each row's runs: {from, to, solid}.
+  const std::vector<std::vector<linux_backend::GlyphRun>> rows = {
+      {{0, 1, false}},
+      {{2, 4, false}},
+      {{1, 4, false}},
+      {{0, 4, false}},
+      {{0, 5, false}, {6, 7, true}},
+      {{0, 2, false}, {2, 5, true}, {5, 12, false}},
+      {},
+      {{3, 9, false}, {10, 12, true}},
+  };
+  g.row_runs.push_back(0);
+  for (const auto& runs : rows) {
+    for (linux_backend::GlyphRun run : runs) {
+      run.at = static_cast<std::uint32_t>(g.mix.size());
+      if (!run.solid)
+        for (int i = run.from; i < run.to; ++i) {
+          const auto k = static_cast<std::uint32_t>(g.mix.size());
+          g.mix.push_back((k * 29 + 1) % 256 << 16 | (k * 71 + 200) % 256 << 8 | (255 - k * 13 % 256));
+        }
+      g.runs.push_back(run);
+    }
+    g.row_runs.push_back(static_cast<std::uint32_t>(g.runs.size()));
+  }
+  face.glyphs[kMade] = g;
+  const std::u16string text(1, static_cast<char16_t>(kMade));
+  constexpr ColorRef kColor = 0x2A90E7;
+  constexpr int kW = 40, kH = 30;
+  auto ground = [](int x, int y) {
+    return static_cast<std::uint32_t>(0xFF000000u | (x * 37 + y * 11) % 256 << 16 | (x * 5 + y * 67 + 90) % 256 << 8 |
+                                      (x * 101 + y * 23 + 7) % 256);
+  };
+  const int line = face.ascent + face.descent;
+  struct Case {
+    Rect rect;
+    unsigned flags;
+  };
+  // The glyph at (10, 10) in the rectangle's cases, its rows from the
+  // line's top plus ascent less 6.
+  std::vector<Case> cases{{Rect{10, 10, 30, 10 + line}, 0}};
+  for (int k = 1; k < g.width; ++k) {
+    cases.push_back({Rect{10, 10, 10 + k, 10 + line}, 0});                              // the right edge
+    cases.push_back({Rect{10 + k, 10, 10 + g.advance, 10 + line}, platform::kTextRight});  // the left edge
+  }
+  for (int k = 1; k < line; ++k) {
+    cases.push_back({Rect{10, 10, 30, 10 + k}, 0});  // the bottom edge
+    cases.push_back({Rect{10, 10 + k, 30, 10 + line}, platform::kTextSingleLine | platform::kTextBottom});  // the top
+  }
+  for (int k = 1; k < g.width + 2; ++k) {
+    cases.push_back({Rect{-k, 5, 0, 5}, platform::kTextNoClip});       // the canvas's left edge
+    cases.push_back({Rect{kW - k, 5, 0, 5}, platform::kTextNoClip});   // its right edge
+  }
+  for (int k = -2; k < line + 2; ++k) {
+    cases.push_back({Rect{10, -k, 0, 0}, platform::kTextNoClip});      // its top edge
+    cases.push_back({Rect{10, kH - k, 0, 0}, platform::kTextNoClip});  // its bottom edge
+  }
+  for (const Case& c : cases) {
+    Canvas canvas(kW, kH);
+    cairo_surface_t* surface = canvas.c->surface;
+    auto pixel = [&](int x, int y) -> std::uint32_t& {
+      return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                              y * cairo_image_surface_get_stride(surface))[x];
+    };
+    cairo_surface_flush(surface);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) pixel(x, y) = ground(x, y);
+    cairo_surface_mark_dirty(surface);
+    platform::DrawText(canvas.c, font, kColor, text, c.rect, c.flags);
+    cairo_surface_flush(surface);
+    const Rect& r = c.rect;
+    const bool clipped = !(c.flags & platform::kTextNoClip);
+    const int pen = c.flags & platform::kTextRight ? r.right - g.advance : r.left;
+    const int top = c.flags & platform::kTextBottom ? r.bottom - line : r.top;
+    const int gx = pen + g.left, gy = top + face.ascent - g.top;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        std::uint32_t want = ground(x, y);
+        const int col = x - gx, row = y - gy;
+        const bool shown = (!clipped || PointInRect(r, x, y)) && y >= top && y < top + line;
+        if (shown && row >= 0 && row < g.rows && col >= 0 && col < g.width)
+          for (std::uint32_t i = g.row_runs[row]; i < g.row_runs[row + 1]; ++i) {
+            const linux_backend::GlyphRun& run = g.runs[i];
+            if (col < run.from || col >= run.to) continue;
+            if (run.solid) {
+              want = 0xFF000000u | ColorRed(kColor) << 16 | ColorGreen(kColor) << 8 | ColorBlue(kColor);
+              continue;
+            }
+            const std::uint32_t cover = g.mix[run.at + (col - run.from)];
+            const std::uint32_t color = ColorRed(kColor) << 16 | ColorGreen(kColor) << 8 | ColorBlue(kColor);
+            std::uint32_t mixed = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+              const std::uint32_t k = cover >> shift & 0xFF;
+              mixed |= ((color >> shift & 0xFF) * k + (want >> shift & 0xFF) * (255 - k) + 127) / 255 << shift;
+            }
+            want = mixed;
+          }
+        ASSERT_EQ(pixel(x, y), want) << "rect " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+                                     << " flags " << c.flags << " at " << x << "," << y;
+      }
+  }
+}
+
 // The device's text call takes "&" as a prefix; its extent call does not.
 TEST(TextPrefixes, LinesAndAmpersandsAsTheTextCallReadsThem) {
   constexpr auto npos = std::u16string::npos;
