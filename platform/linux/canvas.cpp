@@ -250,6 +250,115 @@ void PaintGlyph(const GlyphTarget& t, const TextClip& clip, const linux_backend:
   }
 }
 
+// The runs of an icon's pixels that draw anything, kept with it: a pixel
+// of 0 leaves the canvas as it is, an opaque one replaces its pixel, and
+// any other blends.
+void FindIconRuns(IconPicture& icon) {
+  if (!icon.rows.empty()) return;
+  cairo_surface_t* src = icon.surface;
+  const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+  cairo_surface_flush(src);
+  const unsigned char* from = cairo_image_surface_get_data(src);
+  const int stride = cairo_image_surface_get_stride(src);
+  enum Kind { kNone, kBlend, kOpaque };
+  icon.rows.assign(1, 0);
+  for (int y = 0; y < h; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * stride);
+    auto kind = [&](int x) { return in[x] == 0 ? kNone : in[x] >> 24 == 255 ? kOpaque : kBlend; };
+    for (int x = 0; x < w;) {
+      const Kind k = kind(x);
+      int end = x + 1;
+      while (end < w && kind(end) == k) ++end;
+      if (k != kNone) icon.runs.push_back(IconRun{x, end, k == kOpaque});
+      x = end;
+    }
+    icon.rows.push_back(static_cast<std::uint32_t>(icon.runs.size()));
+  }
+  icon.runs.shrink_to_fit();
+}
+
+// `n` premultiplied pixels from `in` over the pixels at `out`, each channel
+// as pixman's OVER takes it: out = in + out * (255 - alpha) / 255, the
+// product rounded as t = out * (255 - alpha) + 128, (t + (t >> 8)) >> 8, and
+// the sum saturated.
+#if defined(__SSE2__)
+
+// Two pixels' channels in 16-bit lanes, less the source.
+inline __m128i UnderLanes(__m128i src, __m128i dst) {
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  const __m128i t =
+      _mm_add_epi16(_mm_mullo_epi16(dst, _mm_xor_si128(alpha, _mm_set1_epi16(255))), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
+inline __m128i Over4(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = UnderLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+  const __m128i hi = UnderLanes(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+  return _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
+}
+
+inline __m128i Over2(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = UnderLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+  return _mm_adds_epu8(_mm_packus_epi16(lo, lo), src);
+}
+
+// A few pixels copied in place; the call that memcpy is costs more.
+inline void CopyRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (; n >= 4; n -= 4, out += 4, in += 4) Store4(out, Load4(in));
+  switch (n) {
+    case 3:
+      Store3(out, Load3(in));
+      break;
+    case 2:
+      Store2(out, Load2(in));
+      break;
+    case 1:
+      *out = *in;
+      break;
+    default:
+      break;
+  }
+}
+
+inline void BlendRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (; n >= 4; n -= 4, out += 4, in += 4) Store4(out, Over4(Load4(in), Load4(out)));
+  switch (n) {
+    case 3:
+      Store3(out, Over4(Load3(in), Load3(out)));
+      break;
+    case 2:
+      Store2(out, Over2(Load2(in), Load2(out)));
+      break;
+    case 1:
+      Store1(out, Over2(Load1(in), Load1(out)));
+      break;
+    default:
+      break;
+  }
+}
+
+#else
+
+void CopyRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+}
+
+void BlendRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (long long i = 0; i < n; ++i) {
+    const std::uint32_t s = in[i], d = out[i], under = 255 - (s >> 24);
+    std::uint32_t p = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t t = (d >> shift & 0xFF) * under + 128;
+      p |= std::min(((t + (t >> 8)) >> 8) + (s >> shift & 0xFF), 255u) << shift;
+    }
+    out[i] = p;
+  }
+}
+
+#endif
+
 // Fills the part on the canvas of a rectangle whose edges are in order;
 // one with reversed edges holds nothing.
 void PaintSpan(PlatformCanvas& canvas, int left, int top, int right, int bottom, ColorRef color) {
@@ -458,12 +567,7 @@ void DrawBitmapKeyed(CanvasHandle canvas, BitmapHandle bitmap, int x, int y, Col
 
 void DrawIcon(CanvasHandle canvas, IconSize size, int index, int x, int y) {
   if (!canvas || index < 0) return;
-  cairo_surface_t* icon = linux_backend::IconSurface(size, index);
-  if (!icon) return;
-  cairo_t* cr = canvas->cr;
-  cairo_set_source_surface(cr, icon, x, y);
-  cairo_rectangle(cr, x, y, cairo_image_surface_get_width(icon), cairo_image_surface_get_height(icon));
-  cairo_fill(cr);
+  if (IconPicture* icon = linux_backend::IconOf(size, index)) linux_backend::DrawIconPicture(canvas, *icon, x, y);
 }
 
 }  // namespace platform
@@ -505,6 +609,52 @@ void CopyCanvas(CanvasHandle dst, int x, int y, CanvasHandle src, const Rect& fr
   cairo_rectangle(cr, x, y, from.right - from.left, from.bottom - from.top);
   cairo_fill(cr);
   cairo_restore(cr);
+}
+
+void DrawIconPicture(CanvasHandle canvas, IconPicture& icon, int x, int y) {
+  if (!canvas || !icon.surface || cairo_surface_status(icon.surface) != CAIRO_STATUS_SUCCESS) return;
+  FindIconRuns(icon);
+  const int rows = static_cast<int>(icon.rows.size()) - 1;
+  // The icon's rows and columns that land on the canvas, in wide
+  // arithmetic: a position far off the canvas must not wrap onto it.
+  const long long x0 = std::max(0LL, -static_cast<long long>(x));
+  const long long x1 =
+      std::min<long long>(cairo_image_surface_get_width(icon.surface), static_cast<long long>(canvas->width) - x);
+  const long long y0 = std::max(0LL, -static_cast<long long>(y));
+  const long long y1 = std::min<long long>(rows, static_cast<long long>(canvas->height) - y);
+  if (x0 >= x1 || y0 >= y1) return;
+  cairo_surface_flush(canvas->surface);
+  const unsigned char* from = cairo_image_surface_get_data(icon.surface);
+  const int from_stride = cairo_image_surface_get_stride(icon.surface);
+  unsigned char* to = cairo_image_surface_get_data(canvas->surface);
+  const int to_stride = cairo_image_surface_get_stride(canvas->surface);
+  const bool whole_rows = x0 == 0 && x1 == cairo_image_surface_get_width(icon.surface);
+  for (long long py = y0; py < y1; ++py) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
+    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
+    const IconRun* run = icon.runs.data() + icon.rows[py];
+    const IconRun* const end = icon.runs.data() + icon.rows[py + 1];
+    if (whole_rows) {
+      // Every run as it is, the row's pixels at x on.
+      std::uint32_t* at = out + x;
+      for (; run < end; ++run) {
+        if (run->opaque)
+          CopyRun(at + run->from, in + run->from, run->to - run->from);
+        else
+          BlendRun(at + run->from, in + run->from, run->to - run->from);
+      }
+      continue;
+    }
+    for (; run < end; ++run) {
+      const long long a = std::max<long long>(run->from, x0), b = std::min<long long>(run->to, x1);
+      if (a >= b) continue;
+      if (run->opaque)
+        CopyRun(out + (a + x), in + a, b - a);
+      else
+        BlendRun(out + (a + x), in + a, b - a);
+    }
+  }
+  cairo_surface_mark_dirty(canvas->surface);
 }
 
 bool WriteCanvasPng(CanvasHandle canvas, const std::string& path, std::string& error) {
