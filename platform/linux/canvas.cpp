@@ -115,7 +115,7 @@ struct GlyphTarget {
   std::ptrdiff_t stride;
   std::uint32_t solid;
 #if defined(__SSE2__)
-  __m128i lanes;  // two pixels' channels, alpha 0
+  __m128i lanes;  // two pixels' channels, alpha 255
 #endif
 };
 
@@ -124,17 +124,16 @@ GlyphTarget TargetOf(PlatformCanvas& canvas, ColorRef color) {
                 OpaquePixel(color)
 #if defined(__SSE2__)
                 ,
-                _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(OpaquePixel(color) & 0xFFFFFFu)),
-                                  _mm_setzero_si128())
+                _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(OpaquePixel(color))), _mm_setzero_si128())
 #endif
   };
   return t;
 }
 
-// Each channel of a pixel mixed with the colour by its coverage c:
-// (colour * c + pixel * (255 - c) + 127) / 255, the division done as
-// (x + 128 + ((x + 128) >> 8)) >> 8, which is exact for every x this takes.
-// The result is opaque.
+// Each channel of a pixel, alpha too, mixed with the opaque colour by its
+// coverage c: (colour * c + pixel * (255 - c) + 127) / 255, the division
+// done as (x + 128 + ((x + 128) >> 8)) >> 8, which is exact for every x
+// this takes.
 #if defined(__SSE2__)
 
 // Two pixels' channels in 16-bit lanes. (t * 257) >> 16 is the division's
@@ -151,14 +150,14 @@ inline __m128i Mix4(__m128i pixels, __m128i coverage, __m128i color) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lo = MixLanes(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(coverage, zero), color);
   const __m128i hi = MixLanes(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(coverage, zero), color);
-  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  return _mm_packus_epi16(lo, hi);
 }
 
 // The low two pixels only.
 inline __m128i Mix2(__m128i pixels, __m128i coverage, __m128i color) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lo = MixLanes(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(coverage, zero), color);
-  return _mm_or_si128(_mm_packus_epi16(lo, lo), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  return _mm_packus_epi16(lo, lo);
 }
 
 inline __m128i Load4(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -197,8 +196,8 @@ inline void Store3(std::uint32_t* p, __m128i v) {
 void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n, const GlyphTarget& t) {
   for (int i = 0; i < n; ++i) {
     const std::uint32_t pixel = at[i], c = coverage[i];
-    std::uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
       const std::uint32_t k = c >> shift & 0xFF;
       const std::uint32_t x = (t.solid >> shift & 0xFF) * k + (pixel >> shift & 0xFF) * (255 - k) + 128;
       out |= ((x + (x >> 8)) >> 8) << shift;
@@ -209,30 +208,28 @@ void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n, const Glyph
 
 #endif
 
-// The pixels of one glyph run starting at `at`: aliased and fully covered
-// ones replace, partly covered ones mix.
-inline void PaintRun(std::uint32_t* at, const linux_backend::Glyph& g, const linux_backend::GlyphRun& run,
-                     int from, int to, const GlyphTarget& t) {
-  if (run.solid)
-    std::fill(at, at + (to - from), t.solid);
-  else
-    MixRun(at, g.mix.data() + run.at + (from - run.from), to - from, t);
-}
-
 // Writes the colour over a glyph's pixels at (x, y), its pen on the
 // baseline: aliased coverage replaces, subpixel coverage mixes each channel
-// apart. Only the glyph's runs are visited; a glyph that the clip cuts has
-// them cut to it.
+// apart. Only the glyph's runs or spans are visited; a glyph that the clip
+// cuts has them cut to it.
 void PaintGlyph(const GlyphTarget& t, const TextClip& clip, const linux_backend::Glyph& g, int x, int y) {
   const int left = x + g.left, top = y - g.top;
+  const bool subpixel = !g.spans.empty();
   if (left >= clip.left && left + g.width <= clip.right && top >= clip.top && top + g.rows <= clip.bottom) {
-    if (g.runs.empty()) return;
     unsigned char* line = t.data + static_cast<std::ptrdiff_t>(top) * t.stride;
+    if (subpixel) {
+      for (int gy = 0; gy < g.rows; ++gy) {
+        const linux_backend::GlyphSpan& span = g.spans[gy];
+        auto* row = reinterpret_cast<std::uint32_t*>(line + gy * t.stride) + left;
+        MixRun(row + span.from, g.mix.data() + span.at, span.to - span.from, t);
+      }
+      return;
+    }
     const linux_backend::GlyphRun* run = g.runs.data();
-    for (int gy = 0; gy < g.rows; ++gy, line += t.stride) {
-      auto* row = reinterpret_cast<std::uint32_t*>(line) + left;
+    for (int gy = 0; gy < g.rows; ++gy) {
+      auto* row = reinterpret_cast<std::uint32_t*>(line + gy * t.stride) + left;
       for (const linux_backend::GlyphRun* end = g.runs.data() + g.row_runs[gy + 1]; run < end; ++run)
-        PaintRun(row + run->from, g, *run, run->from, run->to, t);
+        std::fill(row + run->from, row + run->to, t.solid);
     }
     return;
   }
@@ -242,10 +239,15 @@ void PaintGlyph(const GlyphTarget& t, const TextClip& clip, const linux_backend:
   for (int py = y0; py < y1; ++py) {
     auto* row = reinterpret_cast<std::uint32_t*>(t.data + static_cast<std::ptrdiff_t>(py) * t.stride);
     const int gy = py - top;
+    if (subpixel) {
+      const linux_backend::GlyphSpan& span = g.spans[gy];
+      const int from = std::max(span.from, x0 - left), to = std::min(span.to, x1 - left);
+      if (from < to) MixRun(row + (left + from), g.mix.data() + span.at + (from - span.from), to - from, t);
+      continue;
+    }
     for (std::uint32_t r = g.row_runs[gy]; r < g.row_runs[gy + 1]; ++r) {
-      const linux_backend::GlyphRun& run = g.runs[r];
-      const int from = std::max(run.from, x0 - left), to = std::min(run.to, x1 - left);
-      if (from < to) PaintRun(row + (left + from), g, run, from, to, t);
+      const int from = std::max(g.runs[r].from, x0 - left), to = std::min(g.runs[r].to, x1 - left);
+      if (from < to) std::fill(row + (left + from), row + (left + to), t.solid);
     }
   }
 }

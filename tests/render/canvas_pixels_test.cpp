@@ -501,9 +501,10 @@ TEST_F(LinuxTextTest, ClipEdgesCutGlyphsAnywhere) {
   }
 }
 
-// Subpixel mixing, pixel by pixel, of a glyph made here: runs of partly
-// covered pixels of every length from 1 to 7 (whole groups of four and the
-// 1 to 3 left over), solid runs between them, and a row with none. Drawn
+// Subpixel mixing, pixel by pixel, of a glyph made here: rows of every
+// length from 1 to 12 (whole groups of four and the 1 to 3 left over),
+// with fully covered and uncovered pixels among the partly covered ones,
+// and a row with none. Drawn
 // wholly inside its rectangle, cut by each of the rectangle's edges at every
 // column and row, and cut by each of the canvas's edges, over a ground that
 // varies every channel; each channel mixes as (colour * c + ground * (255 - c)
@@ -518,36 +519,33 @@ TEST_F(LinuxTextTest, SubpixelMixingExactlyPerChannelWhereverTheGlyphIsCut) {
   ASSERT_GE(face.ascent, 6);
   ASSERT_GE(face.descent, 2);
   constexpr char32_t kMade = 0xE0F1;  // a private character no font here has
+  // '.' uncovered, '#' covered in every channel, 'm' partly covered.
+  const char* shape[] = {
+      "m...........",
+      "..mm........",
+      ".mmm........",
+      "mmmm........",
+      "mmmmm.#.....",
+      "mm###mmmmmmm",
+      "............",
+      "...mmmmmm.##",
+  };
   linux_backend::Glyph g;
   g.width = 12;
   g.rows = 8;
   g.left = 0;
   g.top = 6;  // two rows below the baseline
   g.advance = g.pen = 13;
-  // Each row's runs: {from, to, solid}.
-  const std::vector<std::vector<linux_backend::GlyphRun>> rows = {
-      {{0, 1, false}},
-      {{2, 4, false}},
-      {{1, 4, false}},
-      {{0, 4, false}},
-      {{0, 5, false}, {6, 7, true}},
-      {{0, 2, false}, {2, 5, true}, {5, 12, false}},
-      {},
-      {{3, 9, false}, {10, 12, true}},
-  };
-  g.row_runs.push_back(0);
-  for (const auto& runs : rows) {
-    for (linux_backend::GlyphRun run : runs) {
-      run.at = static_cast<std::uint32_t>(g.mix.size());
-      if (!run.solid)
-        for (int i = run.from; i < run.to; ++i) {
-          const auto k = static_cast<std::uint32_t>(g.mix.size());
-          g.mix.push_back((k * 29 + 1) % 256 << 16 | (k * 71 + 200) % 256 << 8 | (255 - k * 13 % 256));
-        }
-      g.runs.push_back(run);
+  for (int y = 0, k = 0; y < g.rows; ++y)
+    for (int x = 0; x < g.width; ++x, ++k) {
+      const char c = shape[y][x];
+      // Partly covered channels of every kind: some 0, some 255, most between.
+      const std::uint8_t mixed[3] = {static_cast<std::uint8_t>(k * 29 % 256),
+                                     static_cast<std::uint8_t>(k % 3 == 0 ? 255 : k * 71 + 200),
+                                     static_cast<std::uint8_t>(255 - k * 13 % 256)};
+      for (int i = 0; i < 3; ++i) g.coverage.push_back(c == '.' ? 0 : c == '#' ? 255 : mixed[i]);
     }
-    g.row_runs.push_back(static_cast<std::uint32_t>(g.runs.size()));
-  }
+  linux_backend::FindRuns(g, true);
   face.glyphs[kMade] = g;
   const std::u16string text(1, static_cast<char16_t>(kMade));
   constexpr ColorRef kColor = 0x2A90E7;
@@ -603,23 +601,18 @@ TEST_F(LinuxTextTest, SubpixelMixingExactlyPerChannelWhereverTheGlyphIsCut) {
         std::uint32_t want = ground(x, y);
         const int col = x - gx, row = y - gy;
         const bool shown = (!clipped || PointInRect(r, x, y)) && y >= top && y < top + line;
-        if (shown && row >= 0 && row < g.rows && col >= 0 && col < g.width)
-          for (std::uint32_t i = g.row_runs[row]; i < g.row_runs[row + 1]; ++i) {
-            const linux_backend::GlyphRun& run = g.runs[i];
-            if (col < run.from || col >= run.to) continue;
-            if (run.solid) {
-              want = 0xFF000000u | ColorRed(kColor) << 16 | ColorGreen(kColor) << 8 | ColorBlue(kColor);
-              continue;
-            }
-            const std::uint32_t cover = g.mix[run.at + (col - run.from)];
-            const std::uint32_t color = ColorRed(kColor) << 16 | ColorGreen(kColor) << 8 | ColorBlue(kColor);
+        if (shown && row >= 0 && row < g.rows && col >= 0 && col < g.width) {
+          const std::uint8_t* cover = &g.coverage[3 * static_cast<std::size_t>(row * g.width + col)];
+          if (cover[0] | cover[1] | cover[2]) {
             std::uint32_t mixed = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-              const std::uint32_t k = cover >> shift & 0xFF;
-              mixed |= ((color >> shift & 0xFF) * k + (want >> shift & 0xFF) * (255 - k) + 127) / 255 << shift;
+            for (int i = 0; i < 3; ++i) {
+              const int shift = 16 - 8 * i;
+              const std::uint32_t k = cover[i], color = kColor >> 8 * i & 0xFF;  // the colour is 0x00BBGGRR
+              mixed |= (color * k + (want >> shift & 0xFF) * (255 - k) + 127) / 255 << shift;
             }
             want = mixed;
           }
+        }
         ASSERT_EQ(pixel(x, y), want) << "rect " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
                                      << " flags " << c.flags << " at " << x << "," << y;
       }
