@@ -174,7 +174,8 @@ inline void Store3(std::uint32_t* p, __m128i v) {
 
 // `n` pixels at `at` mixed by the coverage words at `coverage`, four at a
 // time and then the one to three left.
-[[gnu::always_inline]] inline void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n, const GlyphTarget& t) {
+[[gnu::always_inline]] inline void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n,
+                                          const GlyphTarget& t) {
   for (; n >= 4; n -= 4, at += 4, coverage += 4) Store4(at, Mix4(Load4(at), Load4(coverage), t.lanes));
   switch (n) {
     case 3:
@@ -630,23 +631,11 @@ void DrawIconPicture(CanvasHandle canvas, IconPicture& icon, int x, int y) {
   const int from_stride = cairo_image_surface_get_stride(icon.surface);
   unsigned char* to = cairo_image_surface_get_data(canvas->surface);
   const int to_stride = cairo_image_surface_get_stride(canvas->surface);
-  const bool whole_rows = x0 == 0 && x1 == cairo_image_surface_get_width(icon.surface);
   for (long long py = y0; py < y1; ++py) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
     auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
     const IconRun* run = icon.runs.data() + icon.rows[py];
     const IconRun* const end = icon.runs.data() + icon.rows[py + 1];
-    if (whole_rows) {
-      // Every run as it is, the row's pixels at x on.
-      std::uint32_t* at = out + x;
-      for (; run < end; ++run) {
-        if (run->opaque)
-          CopyRun(at + run->from, in + run->from, run->to - run->from);
-        else
-          BlendRun(at + run->from, in + run->from, run->to - run->from);
-      }
-      continue;
-    }
     for (; run < end; ++run) {
       const long long a = std::max<long long>(run->from, x0), b = std::min<long long>(run->to, x1);
       if (a >= b) continue;

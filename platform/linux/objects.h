@@ -59,7 +59,7 @@ struct IconPicture {
 namespace linux_backend {
 
 // Icon `index` of the large or small system icon list; null when there is
-// no such icon.
+// no such icon. The icon stays where it is until another is looked up.
 IconPicture* IconOf(platform::IconSize size, int index);
 cairo_surface_t* IconSurface(platform::IconSize size, int index);
 
