@@ -360,10 +360,12 @@ int main(int argc, char** argv) {
     g_ticks = n > 0 ? static_cast<int>(n) : 1;
     units = static_cast<std::size_t>(g_ticks);
     StartDefaultItem();
-    // Warm-up: the first runs fill the buffers that later ones reuse.
+    // Warm-up: the first runs fill the buffers that later ones reuse, and
+    // an hour of new minutes makes the glyph of every digit the time shows,
+    // as a running item has after its first hour.
     Mode kept = g_mode;
     const int ticks = g_ticks;
-    g_ticks = 3;
+    g_ticks = g_mode == Mode::changed || g_mode == Mode::changed_refresh ? 60 : 3;
     Section();
     g_mode = kept;
     g_ticks = ticks;

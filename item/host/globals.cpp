@@ -15,6 +15,6 @@ void ResetItemGlobals() {
   g_touch = TouchState{};
   g_last_time_text.clear();
   g_device = DeviceState{};
-  g_shown_clocks.clear();
+  ForgetFieldScan();
   g_month_grid = MonthGrid{};
 }

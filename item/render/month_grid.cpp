@@ -38,6 +38,13 @@ bool CellAt(std::uint64_t ticks, std::int64_t days, MonthCell& cell) {
 void BuildMonthGrid() {
   const SystemTime today = platform::LocalTime();
   const MonthCell today_cell = CellOf(today, today.day_of_week == 0 ? 7 : today.day_of_week);
+  // The weeks follow from the date alone: a new minute of the same day
+  // leaves them as they are.
+  const MonthCell& built = g_month_grid.today;
+  if (built.day == today_cell.day && built.month == today_cell.month && built.year == today_cell.year &&
+      built.weekday == today_cell.weekday)
+    return;
+  g_month_grid.today = today_cell;
   for (MonthCell& c : g_month_grid.cells) c = today_cell;
 
   std::uint64_t ticks = 0;

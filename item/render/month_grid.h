@@ -15,6 +15,7 @@ struct MonthCell {
 // Cell of week w (0-5) and column k (0-6) is cells[k * 6 + w].
 struct MonthGrid {
   MonthCell cells[42];
+  MonthCell today;  // the date the cells were filled for
 };
 
 extern MonthGrid g_month_grid;

@@ -24,14 +24,39 @@ std::u16string DefaultCardPath() {
 
 std::vector<ShownClock> g_shown_clocks;
 
+namespace {
+
+// What the expansion formats and reads for the loaded skin's templates,
+// gathered by the scan and again when the alarm comes or goes (its field
+// is formatted only while one is set); the texts are each run's.
+struct FieldPass {
+  FieldSources sources;
+  bool alarm_set = false;
+};
+FieldPass g_field_pass;
+
+void GatherFieldSources() {
+  g_field_pass.sources = SkinFieldSources(g_skin, g_device);
+  g_field_pass.alarm_set = g_device.alarm_set;
+}
+
+}  // namespace
+
 void ScanFieldNeeds() {
   ScanSkinNeeds(g_skin, g_device);
   g_shown_clocks = ShownClockPictures(g_skin, g_device);
+  GatherFieldSources();
   if (g_device.storage_cards.empty()) g_device.storage_cards.push_back({DefaultCardPath(), 0, 0});
 }
 
+void ForgetFieldScan() {
+  g_shown_clocks.clear();
+  g_field_pass = FieldPass{};
+}
+
 bool ExpandTextFields() {
-  FieldSources sources = SkinFieldSources(g_skin, g_device);
+  if (g_field_pass.alarm_set != g_device.alarm_set) GatherFieldSources();
+  FieldSources& sources = g_field_pass.sources;
 
   // Time and date come from one reading of the clock, so that every field of
   // one run shows the same moment.
@@ -39,21 +64,22 @@ bool ExpandTextFields() {
       sources.formatted.empty() ? SystemTime{} : platform::LocalTime();
   for (FormattedField& f : sources.formatted) {
     switch (f.clock) {
-      case FieldClock::time: f.text = platform::FormatTime(now, f.picture); break;
-      case FieldClock::date: f.text = platform::FormatDate(now, f.picture); break;
-      case FieldClock::alarm: f.text = platform::FormatTime(g_device.alarm_time, f.picture); break;
+      case FieldClock::time: platform::FormatTime(now, f.picture, f.text); break;
+      case FieldClock::date: platform::FormatDate(now, f.picture, f.text); break;
+      case FieldClock::alarm: platform::FormatTime(g_device.alarm_time, f.picture, f.text); break;
     }
     CutText(f.text, kPathCapacity);
   }
   if (sources.wants_card_path) sources.card_path = DefaultCardPath();
 
+  static std::u16string text;  // kept: most runs allocate nothing
   bool changed = false;
   for (Item& item : g_skin.items) {
     if (item.type != kItemText && item.type != kItemMeter) continue;
     if (!HasFieldToken(item.text)) continue;  // keeps the template as the pre-scan left it
-    std::u16string text = ExpandTemplate(item.text, g_skin.settings, g_device, sources);
+    ExpandTemplate(item.text, g_skin.settings, g_device, sources, text);
     if (text == item.display_text) continue;
-    item.display_text = std::move(text);
+    item.display_text = text;
     changed = true;
   }
   return changed;

@@ -11,6 +11,8 @@ extern std::vector<ShownClock> g_shown_clocks;
 
 // Sets the need flags, fills the storage-card list and resets display texts.
 void ScanFieldNeeds();
+// Forgets what the scan gathered, as for a skin not loaded yet.
+void ForgetFieldScan();
 // Rebuilds every text and meter item's display_text from its template; true
 // when one of them now reads differently.
 bool ExpandTextFields();

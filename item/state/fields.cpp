@@ -129,10 +129,11 @@ int NeedOfEventKind(int kind) {
   }
 }
 
-// ReplaceAll that stops once the result reaches `limit` characters.
-std::u16string ReplaceAllBounded(std::u16string_view text, std::u16string_view find,
-                                 std::u16string_view replacement, std::size_t limit) {
-  std::u16string out;
+// ReplaceAll into `out` that stops once the result reaches `limit`
+// characters; `out` keeps its buffer from run to run.
+void ReplaceAllBounded(std::u16string_view text, std::u16string_view find, std::u16string_view replacement,
+                       std::size_t limit, std::u16string& out) {
+  out.clear();
   std::size_t pos = 0;
   for (std::size_t hit; out.size() < limit && (hit = text.find(find, pos)) != std::u16string_view::npos;
        pos = hit + find.size()) {
@@ -141,7 +142,6 @@ std::u16string ReplaceAllBounded(std::u16string_view text, std::u16string_view f
   }
   if (out.size() < limit) out.append(text.substr(pos));
   if (out.size() > limit) out.resize(limit);
-  return out;
 }
 
 bool TemplateItem(const Item& item) { return item.type == kItemText || item.type == kItemMeter; }
@@ -154,8 +154,10 @@ std::u16string FieldPart(std::u16string_view inner, int part) {
 
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
                           std::u16string_view replacement) {
-  if (find.empty()) return std::u16string(text);  // nothing to look for
-  return ReplaceAllBounded(text, find, replacement, std::u16string::npos);
+  std::u16string out;
+  if (find.empty()) return out.assign(text);  // nothing to look for
+  ReplaceAllBounded(text, find, replacement, std::u16string::npos, out);
+  return out;
 }
 
 std::u16string DecodeEntities(std::u16string_view text) {
@@ -241,18 +243,28 @@ void CollectFieldSources(std::u16string_view tmpl, const SkinSettings& settings,
   }
 }
 
-std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
-                              const DeviceState& device, const FieldSources& sources) {
-  std::u16string working(tmpl);
+void ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings, const DeviceState& device,
+                    const FieldSources& sources, std::u16string& out) {
+  // The expansion runs every second a shown figure or clock moves, for
+  // every text: its working buffers are kept, so that it allocates only
+  // when a text grows. The item draws from one thread.
+  static std::u16string replaced, value;
+  out.assign(tmpl);
   FieldToken t;
-  std::u16string value;
   // Tokens come from the template as written, never from inserted values.
   for (std::size_t pos = 0; NextFieldToken(tmpl, pos, t); pos = t.end) {
     if (!FieldValue(t.Inner(tmpl), settings, device, sources, value)) continue;
-    working = ReplaceAllBounded(working, t.Full(tmpl), value, kMaxWorkingText);
+    ReplaceAllBounded(out, t.Full(tmpl), value, kMaxWorkingText, replaced);
+    out.swap(replaced);
   }
-  std::u16string out = DecodeEntities(working);
+  if (out.find(u'&') != std::u16string::npos) out = DecodeEntities(out);
   CutText(out, kPathCapacity);
+}
+
+std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
+                              const DeviceState& device, const FieldSources& sources) {
+  std::u16string out;
+  ExpandTemplate(tmpl, settings, device, sources, out);
   return out;
 }
 

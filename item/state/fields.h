@@ -65,6 +65,9 @@ FieldSources SkinFieldSources(const Skin& skin, const DeviceState& device);
 // The finished display text of one template, cut to fit display_text.
 std::u16string ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings,
                               const DeviceState& device, const FieldSources& sources);
+// The same into `out`, reusing its buffer.
+void ExpandTemplate(std::u16string_view tmpl, const SkinSettings& settings, const DeviceState& device,
+                    const FieldSources& sources, std::u16string& out);
 
 // A time or date picture that the skin's texts show, with its text as last
 // formatted. The refresh formats each every second: a picture shows its

@@ -296,9 +296,24 @@ TEST_F(ScanTest, ExpansionRebuildsFromTemplatesAndLeavesPlainTextsAlone) {
   EXPECT_EQ(g_skin.items[1].display_text, u"10");
 }
 
+TEST_F(ScanTest, AnAlarmSetOrClearedAfterTheScanShowsAtTheNextExpansion) {
+  AddItem(1, kItemText, u"<[alarm]>");
+  ScanFieldNeeds();
+  ExpandTextFields();
+  EXPECT_EQ(g_skin.items[0].display_text, u"<>");
+  g_device.alarm_set = 1;
+  g_device.alarm_time = fake::MakeTime(2024, 3, 16, 6, 45, 0);
+  ExpandTextFields();
+  EXPECT_EQ(g_skin.items[0].display_text, u"<06:45>");
+  g_device.alarm_set = 0;
+  ExpandTextFields();
+  EXPECT_EQ(g_skin.items[0].display_text, u"<>");
+}
+
 TEST_F(ScanTest, LongDateWhenNoPictureIsGiven) {
   g_skin.settings.format_date = u"";
   AddItem(1, kItemText, u"[date]|[date|yyyy-MM-dd]");
+  ScanFieldNeeds();
   ExpandTextFields();
   EXPECT_EQ(g_skin.items[0].display_text, u"Friday, March 15, 2024|2024-03-15");
 }
@@ -306,11 +321,14 @@ TEST_F(ScanTest, LongDateWhenNoPictureIsGiven) {
 TEST_F(ScanTest, RegistryIsReadOnlyForCardFieldsWithoutPath) {
   AddItem(1, kItemText, u"[time] [sms] [card|free|\\SD Card]");
   g_device.storage_cards = {{u"\\SD Card", 0, 0}};
+  ScanFieldNeeds();
   ExpandTextFields();
   EXPECT_EQ(fake::RegistryReads(), 0);
 
+  // Another skin's template, scanned as its load scans it.
   fake::PutString(RegRoot::current_user, kExplorer, u"StorageCardPath", u"\\SD Card");
   g_skin.items[0].text = u"[card|name] [card|total]";
+  ScanFieldNeeds();
   ExpandTextFields();
   EXPECT_EQ(g_skin.items[0].display_text, u"\\SD Card 0b");
   EXPECT_GT(fake::RegistryReads(), 0);
