@@ -219,10 +219,10 @@ void PaintGlyph(const GlyphTarget& t, const TextClip& clip, const linux_backend:
   if (left >= clip.left && left + g.width <= clip.right && top >= clip.top && top + g.rows <= clip.bottom) {
     unsigned char* line = t.data + static_cast<std::ptrdiff_t>(top) * t.stride;
     if (subpixel) {
-      for (int gy = 0; gy < g.rows; ++gy) {
-        const linux_backend::GlyphSpan& span = g.spans[gy];
-        auto* row = reinterpret_cast<std::uint32_t*>(line + gy * t.stride) + left;
-        MixRun(row + span.from, g.mix.data() + span.at, span.to - span.from, t);
+      const std::uint32_t* mix = g.mix.data();
+      for (const linux_backend::GlyphSpan& span : g.spans) {
+        MixRun(reinterpret_cast<std::uint32_t*>(line) + (left + span.from), mix + span.at, span.to - span.from, t);
+        line += t.stride;
       }
       return;
     }
