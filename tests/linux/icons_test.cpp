@@ -94,16 +94,23 @@ std::uint32_t& Word(CanvasHandle canvas, int x, int y) {
   return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
 }
 
-// A canvas of opaque pixels that vary in every channel.
-CanvasHandle GroundCanvas(int w, int h) {
+// A canvas whose pixel at (x, y) is pixel(x, y), opaque.
+template <typename Pixel>
+CanvasHandle CanvasOf(int w, int h, Pixel pixel) {
   CanvasHandle c = platform::CreateCanvas(w, h);
   cairo_surface_flush(c->surface);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      Word(c, x, y) = 0xFF000000u | (x * 37 + y * 11) % 256 << 16 | (x * 5 + y * 67 + 90) % 256 << 8 |
-                      (x * 101 + y * 23 + 7) % 256;
+    for (int x = 0; x < w; ++x) Word(c, x, y) = 0xFF000000u | pixel(x, y);
   cairo_surface_mark_dirty(c->surface);
   return c;
+}
+
+// A canvas of pixels that vary in every channel.
+CanvasHandle GroundCanvas(int w, int h) {
+  return CanvasOf(w, h, [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 37 + y * 11) % 256 << 16 | (x * 5 + y * 67 + 90) % 256 << 8 |
+                                      (x * 101 + y * 23 + 7) % 256);
+  });
 }
 
 // The surface drawn as cairo draws it with its default operator, OVER.
@@ -148,15 +155,10 @@ TEST(IconPixels, BlendAsCairoOverEveryAlphaAndChannelValue) {
     for (std::uint32_t a = 0; a < 256; ++a)
       words.push_back(a << 24 | y % (a + 1) << 16 | (255 - y) % (a + 1) << 8 | (y * 7 + a) % (a + 1));
   IconPicture icon{SurfaceOf(256, 256, words), {}, {}};
-  CanvasHandle ours = GroundCanvas(256, 256), cairos = GroundCanvas(256, 256);
-  // Every value of each canvas channel under each alpha.
-  cairo_surface_flush(ours->surface);
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x)
-      Word(ours, x, y) = Word(cairos, x, y) =
-          0xFF000000u | std::uint32_t(y) << 16 | std::uint32_t(255 - y) << 8 | std::uint32_t((x + 3 * y) % 256);
-  cairo_surface_mark_dirty(ours->surface);
-  cairo_surface_mark_dirty(cairos->surface);
+  auto ground = [](int x, int y) {
+    return static_cast<std::uint32_t>(y << 16 | (255 - y) << 8 | (x + 3 * y) % 256);
+  };
+  CanvasHandle ours = CanvasOf(256, 256, ground), cairos = CanvasOf(256, 256, ground);
   linux_backend::DrawIconPicture(ours, icon, 0, 0);
   DrawWithCairo(cairos, icon.surface, 0, 0);
   EXPECT_EQ(FirstDifference(ours, cairos), "");
