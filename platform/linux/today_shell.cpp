@@ -30,6 +30,7 @@ struct Shell {
 Shell g_shell;
 ColorRef g_highlight = MakeColor(0x33, 0x66, 0xCC);
 CanvasHandle g_background = nullptr;
+linux_backend::ServerCopy g_background_shown;  // the background as the X server holds it
 
 void QueryHeight() {
   PlatformWindow* item = g_shell.item;
@@ -56,12 +57,11 @@ gboolean OnQueryIdle(gpointer) {
 
 gboolean OnScreenDraw(GtkWidget*, cairo_t* cr, gpointer) {
   if (g_background != nullptr && g_background->surface != nullptr) {
-    cairo_surface_flush(g_background->surface);
-    cairo_set_source_surface(cr, g_background->surface, 0, 0);
+    linux_backend::PaintThroughServerCopy(cr, g_background_shown, g_background->surface, 0, 0);
   } else {
     cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
   }
-  cairo_paint(cr);
   return FALSE;  // the item window draws on top
 }
 
@@ -101,6 +101,7 @@ namespace linux_backend {
 void SetTodayBackground(CanvasHandle background) {
   if (g_background != nullptr) platform::DestroyCanvas(g_background);
   g_background = nullptr;
+  g_background_shown.up_to_date = false;
   if (background == nullptr) return;
   const int w = platform::CanvasWidth(background);
   const int h = platform::CanvasHeight(background);

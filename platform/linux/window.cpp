@@ -175,6 +175,7 @@ void FreeWindow(PlatformWindow* w) {
   }
   if (w->press_event != nullptr) gdk_event_free(w->press_event);
   if (w->frame != nullptr) platform::DestroyCanvas(w->frame);
+  linux_backend::ReleaseServerCopy(w->shown);
   g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
   delete w;
 }
@@ -528,13 +529,8 @@ void PresentCanvas(WindowHandle window, CanvasHandle canvas) {
     return;
   }
   if (window->paint_target == nullptr || canvas->surface == nullptr) return;
-  cairo_surface_flush(canvas->surface);
-  // The widget's context lets go of the canvas again, which may then serve
-  // the next paint.
-  cairo_save(window->paint_target);
-  cairo_set_source_surface(window->paint_target, canvas->surface, 0, 0);
-  cairo_paint(window->paint_target);
-  cairo_restore(window->paint_target);
+  window->shown.up_to_date = false;  // a new frame
+  linux_backend::PaintThroughServerCopy(window->paint_target, window->shown, canvas->surface, 0, 0);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "base/types.h"
 #include "platform/common/menu_entries.h"
+#include "platform/linux/server_copy.h"
 #include "platform/window.h"
 
 struct PlatformWindow {
@@ -22,6 +23,7 @@ struct PlatformWindow {
   Rect screen;                  // on the emulated screen
   cairo_t* paint_target = nullptr;  // the widget's context while it draws
   CanvasHandle frame = nullptr;     // off-screen: the last presented canvas
+  linux_backend::ServerCopy shown;  // on screen: the last presented canvas, on the X server
   std::map<unsigned, unsigned> timers;  // id -> GLib source (interval off-screen)
   WindowProc procedure = nullptr;       // the item class's, when the window was made
 

@@ -5,7 +5,8 @@
 # the status line. A skin given on the command line is shown without being
 # stored, with the checker's findings after each load; a click on the screen
 # takes the keys back from the panel; a skin that cannot be read leaves a
-# placeholder that the skin menu opens from.
+# placeholder that the skin menu opens from. A clock that ticks stays on the
+# screen exactly as the item paints it.
 #   run_emulator_test.sh TESSEL2 DATA_DIR   (KEEP_E2E=1 keeps the work folder)
 set -euo pipefail
 
@@ -183,6 +184,38 @@ sleep 0.3
 xdotool key Down Return   # the first entry: "blue"
 wait_for 100 grep -q '"skin"="blue"' "$work/registry.reg" || fail "the choice from the placeholder was not stored"
 wait_pixel 50 2 30 "srgb(0,0,192)" || fail "the placeholder stayed after a skin was chosen"
+stop
+check_output
+
+# Repaints send the X server only the rows that changed: after some seconds of
+# a ticking clock the screen shows, pixel for pixel, what the item paints at
+# a second after its first ones.
+mkdir -p "$work/skins/ticking"
+cat > "$work/skins/ticking/skin.xml" <<'SKIN'
+<main>
+  <row height="60">
+    <page>
+      <item left="10" top="4" width="200" height="24" color="#FFFFFF" size="14">[time|HH:mm:ss]</item>
+      <item left="10" top="34" width="200" height="20" color="#FFD27F">steady</item>
+    </page>
+  </row>
+</main>
+SKIN
+began=$(date +%s)
+start ticking
+wait_for 200 grep -q "item height 60" "$work/out.txt" || fail "the ticking skin did not start"
+sleep 3.5
+import -window root -crop 240x60+0+0 +repage "$work/ticking.png"
+shown=
+for second in $(seq 2 $(($(date +%s) - began + 2))); do
+  "$tessel2" render ticking --item-dir "$work" --registry "$work/registry.reg" \
+    --now "2024-03-15T12:00:$(printf %02d "$second")" -o "$work/second.png" >/dev/null
+  if [ "$(compare -metric AE "$work/ticking.png" "$work/second.png" null: 2>&1 || true)" = 0 ]; then
+    shown=$second
+    break
+  fi
+done
+[ -n "$shown" ] || fail "the ticking clock on the screen is no frame the item painted"
 stop
 check_output
 echo "PASS"
