@@ -3,6 +3,9 @@
 // rectangle unless told not to, and vertical centring or bottom alignment
 // applies to single-line text only.
 #include <cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -105,63 +108,259 @@ struct TextClip {
   int left, top, right, bottom;
 };
 
-// Eight 16-bit lanes: two pixels' channels, to mix them all at once.
-using Lanes = std::uint16_t __attribute__((vector_size(16)));
-using Bytes = std::uint8_t __attribute__((vector_size(8)));
+// Where a text's glyphs go, looked up once per text: the canvas's pixels
+// and the colour, as an opaque pixel and, for mixing, in 16-bit lanes.
+struct GlyphTarget {
+  unsigned char* data;
+  std::ptrdiff_t stride;
+  std::uint32_t solid;
+#if defined(__SSE2__)
+  __m128i lanes;  // two pixels' channels, alpha 255
+#endif
+};
 
-// Pixels `count` (1 or 2) at `at` mixed with `color` by the coverage words
-// at `coverage`, each channel apart: (colour * c + pixel * (255 - c) + 127)
-// / 255, the division done as (x + 1 + ((x + 1) >> 8)) >> 8, which is exact
-// for every x this takes. The result is opaque.
-void MixPixels(std::uint32_t* at, const std::uint32_t* coverage, const Lanes& color, int count) {
-  Bytes pixel_bytes{}, coverage_bytes{};
-  std::memcpy(&pixel_bytes, at, 4 * static_cast<std::size_t>(count));
-  std::memcpy(&coverage_bytes, coverage, 4 * static_cast<std::size_t>(count));
-  const Lanes pixel = __builtin_convertvector(pixel_bytes, Lanes);
-  const Lanes c = __builtin_convertvector(coverage_bytes, Lanes);
-  Lanes x = color * c + pixel * (255 - c) + 128;
-  x = (x + (x >> 8)) >> 8;
-  const Bytes out = __builtin_convertvector(x, Bytes);
-  std::uint32_t words[2];
-  std::memcpy(words, &out, sizeof words);
-  for (int i = 0; i < count; ++i) at[i] = words[i] | 0xFF000000u;
+GlyphTarget TargetOf(PlatformCanvas& canvas, ColorRef color) {
+  GlyphTarget t{cairo_image_surface_get_data(canvas.surface), cairo_image_surface_get_stride(canvas.surface),
+                OpaquePixel(color)
+#if defined(__SSE2__)
+                ,
+                _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(OpaquePixel(color))), _mm_setzero_si128())
+#endif
+  };
+  return t;
 }
 
-// Writes `color` over a glyph's pixels at (x, y), its pen on the baseline:
-// aliased coverage replaces, subpixel coverage mixes each channel apart.
-// Only the glyph's runs are visited, cut to the clip.
-void PaintGlyph(PlatformCanvas& canvas, const TextClip& clip, const linux_backend::Glyph& g, int x, int y,
-                ColorRef color) {
+// Each channel of a pixel, alpha too, mixed with the opaque colour by its
+// coverage c: (colour * c + pixel * (255 - c) + 127) / 255, the division
+// done as (x + 128 + ((x + 128) >> 8)) >> 8, which is exact for every x
+// this takes.
+#if defined(__SSE2__)
+
+// Two pixels' channels in 16-bit lanes. (t * 257) >> 16 is the division's
+// (t + (t >> 8)) >> 8 for every 16-bit t.
+inline __m128i MixLanes(__m128i pixel, __m128i c, __m128i color) {
+  const __m128i x = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(color, c), _mm_mullo_epi16(pixel, _mm_sub_epi16(_mm_set1_epi16(255), c))),
+      _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+}
+
+// Four pixels, packed as they lie.
+inline __m128i Mix4(__m128i pixels, __m128i coverage, __m128i color) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = MixLanes(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(coverage, zero), color);
+  const __m128i hi = MixLanes(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(coverage, zero), color);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// The low two pixels only.
+inline __m128i Mix2(__m128i pixels, __m128i coverage, __m128i color) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = MixLanes(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(coverage, zero), color);
+  return _mm_packus_epi16(lo, lo);
+}
+
+inline __m128i Load4(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load2(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load1(const std::uint32_t* p) { return _mm_cvtsi32_si128(static_cast<int>(*p)); }
+inline __m128i Load3(const std::uint32_t* p) { return _mm_unpacklo_epi64(Load2(p), Load1(p + 2)); }
+inline void Store4(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Store2(std::uint32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline void Store1(std::uint32_t* p, __m128i v) { *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)); }
+inline void Store3(std::uint32_t* p, __m128i v) {
+  Store2(p, v);
+  Store1(p + 2, _mm_unpackhi_epi64(v, v));
+}
+
+// `n` pixels at `at` mixed by the coverage words at `coverage`, four at a
+// time and then the one to three left.
+[[gnu::always_inline]] inline void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n,
+                                          const GlyphTarget& t) {
+  for (; n >= 4; n -= 4, at += 4, coverage += 4) Store4(at, Mix4(Load4(at), Load4(coverage), t.lanes));
+  switch (n) {
+    case 3:
+      Store3(at, Mix4(Load3(at), Load3(coverage), t.lanes));
+      break;
+    case 2:
+      Store2(at, Mix2(Load2(at), Load2(coverage), t.lanes));
+      break;
+    case 1:
+      Store1(at, Mix2(Load1(at), Load1(coverage), t.lanes));
+      break;
+    default:
+      break;
+  }
+}
+
+#else
+
+void MixRun(std::uint32_t* at, const std::uint32_t* coverage, int n, const GlyphTarget& t) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t pixel = at[i], c = coverage[i];
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t k = c >> shift & 0xFF;
+      const std::uint32_t x = (t.solid >> shift & 0xFF) * k + (pixel >> shift & 0xFF) * (255 - k) + 128;
+      out |= ((x + (x >> 8)) >> 8) << shift;
+    }
+    at[i] = out;
+  }
+}
+
+#endif
+
+// Writes the colour over a glyph's pixels at (x, y), its pen on the
+// baseline: aliased coverage replaces, subpixel coverage mixes each channel
+// apart. Only the glyph's runs or spans are visited; a glyph that the clip
+// cuts has them cut to it.
+void PaintGlyph(const GlyphTarget& t, const TextClip& clip, const linux_backend::Glyph& g, int x, int y) {
   const int left = x + g.left, top = y - g.top;
+  const bool subpixel = !g.spans.empty();
+  if (left >= clip.left && left + g.width <= clip.right && top >= clip.top && top + g.rows <= clip.bottom) {
+    unsigned char* line = t.data + static_cast<std::ptrdiff_t>(top) * t.stride;
+    if (subpixel) {
+      const std::uint32_t* mix = g.mix.data();
+      for (const linux_backend::GlyphSpan& span : g.spans) {
+        MixRun(reinterpret_cast<std::uint32_t*>(line) + (left + span.from), mix + span.at, span.to - span.from, t);
+        line += t.stride;
+      }
+      return;
+    }
+    const linux_backend::GlyphRun* run = g.runs.data();
+    for (int gy = 0; gy < g.rows; ++gy) {
+      auto* row = reinterpret_cast<std::uint32_t*>(line + gy * t.stride) + left;
+      for (const linux_backend::GlyphRun* end = g.runs.data() + g.row_runs[gy + 1]; run < end; ++run)
+        std::fill(row + run->from, row + run->to, t.solid);
+    }
+    return;
+  }
   const int x0 = std::max(left, clip.left), x1 = std::min(left + g.width, clip.right);
   const int y0 = std::max(top, clip.top), y1 = std::min(top + g.rows, clip.bottom);
   if (x0 >= x1 || y0 >= y1) return;
-  unsigned char* data = cairo_image_surface_get_data(canvas.surface);
-  const int stride = cairo_image_surface_get_stride(canvas.surface);
-  const std::uint32_t solid = OpaquePixel(color);
-  // The colour in the lanes of two pixels, laid out as they are.
-  const std::uint32_t twice[2] = {solid & 0xFFFFFFu, solid & 0xFFFFFFu};
-  Bytes color_bytes;
-  std::memcpy(&color_bytes, twice, sizeof twice);
-  const Lanes lanes = __builtin_convertvector(color_bytes, Lanes);
   for (int py = y0; py < y1; ++py) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
+    auto* row = reinterpret_cast<std::uint32_t*>(t.data + static_cast<std::ptrdiff_t>(py) * t.stride);
     const int gy = py - top;
+    if (subpixel) {
+      const linux_backend::GlyphSpan& span = g.spans[gy];
+      const int from = std::max(span.from, x0 - left), to = std::min(span.to, x1 - left);
+      if (from < to) MixRun(row + (left + from), g.mix.data() + span.at + (from - span.from), to - from, t);
+      continue;
+    }
     for (std::uint32_t r = g.row_runs[gy]; r < g.row_runs[gy + 1]; ++r) {
-      const linux_backend::GlyphRun& run = g.runs[r];
-      const int from = std::max(left + run.from, x0), to = std::min(left + run.to, x1);
-      if (from >= to) continue;
-      if (run.solid) {
-        std::fill(row + from, row + to, solid);
-        continue;
-      }
-      const std::uint32_t* coverage = g.mix.data() + run.at + (from - (left + run.from));
-      int px = from;
-      for (; px + 2 <= to; px += 2, coverage += 2) MixPixels(row + px, coverage, lanes, 2);
-      if (px < to) MixPixels(row + px, coverage, lanes, 1);
+      const int from = std::max(g.runs[r].from, x0 - left), to = std::min(g.runs[r].to, x1 - left);
+      if (from < to) std::fill(row + (left + from), row + (left + to), t.solid);
     }
   }
 }
+
+// The runs of an icon's pixels that draw anything, kept with it: a pixel
+// of 0 leaves the canvas as it is, an opaque one replaces its pixel, and
+// any other blends.
+void FindIconRuns(IconPicture& icon) {
+  if (!icon.rows.empty()) return;
+  cairo_surface_t* src = icon.surface;
+  const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+  cairo_surface_flush(src);
+  const unsigned char* from = cairo_image_surface_get_data(src);
+  const int stride = cairo_image_surface_get_stride(src);
+  enum Kind { kNone, kBlend, kOpaque };
+  icon.rows.assign(1, 0);
+  for (int y = 0; y < h; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * stride);
+    auto kind = [&](int x) { return in[x] == 0 ? kNone : in[x] >> 24 == 255 ? kOpaque : kBlend; };
+    for (int x = 0; x < w;) {
+      const Kind k = kind(x);
+      int end = x + 1;
+      while (end < w && kind(end) == k) ++end;
+      if (k != kNone) icon.runs.push_back(IconRun{x, end, k == kOpaque});
+      x = end;
+    }
+    icon.rows.push_back(static_cast<std::uint32_t>(icon.runs.size()));
+  }
+  icon.runs.shrink_to_fit();
+}
+
+// `n` premultiplied pixels from `in` over the pixels at `out`, each channel
+// as pixman's OVER takes it: out = in + out * (255 - alpha) / 255, the
+// product rounded as t = out * (255 - alpha) + 128, (t + (t >> 8)) >> 8, and
+// the sum saturated.
+#if defined(__SSE2__)
+
+// Two pixels' channels in 16-bit lanes, less the source.
+inline __m128i UnderLanes(__m128i src, __m128i dst) {
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  const __m128i t =
+      _mm_add_epi16(_mm_mullo_epi16(dst, _mm_xor_si128(alpha, _mm_set1_epi16(255))), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
+inline __m128i Over4(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = UnderLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+  const __m128i hi = UnderLanes(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+  return _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
+}
+
+inline __m128i Over2(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = UnderLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+  return _mm_adds_epu8(_mm_packus_epi16(lo, lo), src);
+}
+
+// A few pixels copied in place; the call that memcpy is costs more.
+inline void CopyRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (; n >= 4; n -= 4, out += 4, in += 4) Store4(out, Load4(in));
+  switch (n) {
+    case 3:
+      Store3(out, Load3(in));
+      break;
+    case 2:
+      Store2(out, Load2(in));
+      break;
+    case 1:
+      *out = *in;
+      break;
+    default:
+      break;
+  }
+}
+
+inline void BlendRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (; n >= 4; n -= 4, out += 4, in += 4) Store4(out, Over4(Load4(in), Load4(out)));
+  switch (n) {
+    case 3:
+      Store3(out, Over4(Load3(in), Load3(out)));
+      break;
+    case 2:
+      Store2(out, Over2(Load2(in), Load2(out)));
+      break;
+    case 1:
+      Store1(out, Over2(Load1(in), Load1(out)));
+      break;
+    default:
+      break;
+  }
+}
+
+#else
+
+void CopyRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+}
+
+void BlendRun(std::uint32_t* out, const std::uint32_t* in, long long n) {
+  for (long long i = 0; i < n; ++i) {
+    const std::uint32_t s = in[i], d = out[i], under = 255 - (s >> 24);
+    std::uint32_t p = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t t = (d >> shift & 0xFF) * under + 128;
+      p |= std::min(((t + (t >> 8)) >> 8) + (s >> shift & 0xFF), 255u) << shift;
+    }
+    out[i] = p;
+  }
+}
+
+#endif
 
 // Fills the part on the canvas of a rectangle whose edges are in order;
 // one with reversed edges holds nothing.
@@ -266,6 +465,7 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
     y = rect.bottom - line_height;
 
   cairo_surface_flush(canvas->surface);
+  const GlyphTarget target = TargetOf(*canvas, color);
   // Draws one line, moving y to the next; false when the text ends there.
   auto draw_line = [&](std::u16string_view line_text, std::size_t underline) {
     // A clipped text ends with the line that reaches past the rectangle.
@@ -289,7 +489,7 @@ void DrawText(CanvasHandle canvas, FontHandle font, ColorRef color, std::u16stri
       for (std::size_t i = 0; i < line_text.size();) {
         const linux_backend::Glyph& g = linux_backend::GlyphOf(face, linux_backend::NextChar(line_text, i));
         if (pen < clip.right && pen + g.left + g.width > clip.left)
-          PaintGlyph(*canvas, line_clip, g, pen, baseline, color);
+          PaintGlyph(target, line_clip, g, pen, baseline);
         pen += g.pen;
       }
       // The font's underline runs under the whole line as measured,
@@ -370,12 +570,7 @@ void DrawBitmapKeyed(CanvasHandle canvas, BitmapHandle bitmap, int x, int y, Col
 
 void DrawIcon(CanvasHandle canvas, IconSize size, int index, int x, int y) {
   if (!canvas || index < 0) return;
-  cairo_surface_t* icon = linux_backend::IconSurface(size, index);
-  if (!icon) return;
-  cairo_t* cr = canvas->cr;
-  cairo_set_source_surface(cr, icon, x, y);
-  cairo_rectangle(cr, x, y, cairo_image_surface_get_width(icon), cairo_image_surface_get_height(icon));
-  cairo_fill(cr);
+  if (IconPicture* icon = linux_backend::IconOf(size, index)) linux_backend::DrawIconPicture(canvas, *icon, x, y);
 }
 
 }  // namespace platform
@@ -417,6 +612,40 @@ void CopyCanvas(CanvasHandle dst, int x, int y, CanvasHandle src, const Rect& fr
   cairo_rectangle(cr, x, y, from.right - from.left, from.bottom - from.top);
   cairo_fill(cr);
   cairo_restore(cr);
+}
+
+void DrawIconPicture(CanvasHandle canvas, IconPicture& icon, int x, int y) {
+  if (!canvas || !icon.surface || cairo_surface_status(icon.surface) != CAIRO_STATUS_SUCCESS) return;
+  FindIconRuns(icon);
+  const int rows = static_cast<int>(icon.rows.size()) - 1;
+  // The icon's rows and columns that land on the canvas, in wide
+  // arithmetic: a position far off the canvas must not wrap onto it.
+  const long long x0 = std::max(0LL, -static_cast<long long>(x));
+  const long long x1 =
+      std::min<long long>(cairo_image_surface_get_width(icon.surface), static_cast<long long>(canvas->width) - x);
+  const long long y0 = std::max(0LL, -static_cast<long long>(y));
+  const long long y1 = std::min<long long>(rows, static_cast<long long>(canvas->height) - y);
+  if (x0 >= x1 || y0 >= y1) return;
+  cairo_surface_flush(canvas->surface);
+  const unsigned char* from = cairo_image_surface_get_data(icon.surface);
+  const int from_stride = cairo_image_surface_get_stride(icon.surface);
+  unsigned char* to = cairo_image_surface_get_data(canvas->surface);
+  const int to_stride = cairo_image_surface_get_stride(canvas->surface);
+  for (long long py = y0; py < y1; ++py) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
+    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
+    const IconRun* run = icon.runs.data() + icon.rows[py];
+    const IconRun* const end = icon.runs.data() + icon.rows[py + 1];
+    for (; run < end; ++run) {
+      const long long a = std::max<long long>(run->from, x0), b = std::min<long long>(run->to, x1);
+      if (a >= b) continue;
+      if (run->opaque)
+        CopyRun(out + (a + x), in + a, b - a);
+      else
+        BlendRun(out + (a + x), in + a, b - a);
+    }
+  }
+  cairo_surface_mark_dirty(canvas->surface);
 }
 
 bool WriteCanvasPng(CanvasHandle canvas, const std::string& path, std::string& error) {

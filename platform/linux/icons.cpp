@@ -18,8 +18,8 @@ namespace {
 
 struct IconEntry {
   GIcon* icon = nullptr;
-  cairo_surface_t* large = nullptr;
-  cairo_surface_t* small = nullptr;
+  IconPicture large;
+  IconPicture small;
   int large_px = 0;  // the sizes the surfaces were made at
   int small_px = 0;
 };
@@ -59,7 +59,7 @@ cairo_surface_t* Render(GIcon* icon, int px) {
 bool Fill(IconEntry& e) {
   const int large_px = platform::IconWidth(platform::IconSize::large);
   const int small_px = platform::IconWidth(platform::IconSize::small);
-  if (e.large && e.small && e.large_px == large_px && e.small_px == small_px) return true;
+  if (e.large.surface && e.small.surface && e.large_px == large_px && e.small_px == small_px) return true;
   cairo_surface_t* large = Render(e.icon, large_px);
   cairo_surface_t* small = Render(e.icon, small_px);
   if (!large || !small) {
@@ -73,10 +73,11 @@ bool Fill(IconEntry& e) {
     if (small) cairo_surface_destroy(small);
     return false;
   }
-  if (e.large) cairo_surface_destroy(e.large);
-  if (e.small) cairo_surface_destroy(e.small);
-  e.large = large;
-  e.small = small;
+  // New surfaces, whose runs their first draw finds.
+  if (e.large.surface) cairo_surface_destroy(e.large.surface);
+  if (e.small.surface) cairo_surface_destroy(e.small.surface);
+  e.large = IconPicture{large, {}, {}};
+  e.small = IconPicture{small, {}, {}};
   e.large_px = large_px;
   e.small_px = small_px;
   return true;
@@ -154,11 +155,16 @@ int LookUpIcon(const std::string& host) {
 
 namespace linux_backend {
 
-cairo_surface_t* IconSurface(platform::IconSize size, int index) {
+IconPicture* IconOf(platform::IconSize size, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= g_icons.size()) return nullptr;
   IconEntry& e = g_icons[static_cast<std::size_t>(index)];
   Fill(e);  // after a change of resolution, the icons at the new size
-  return size == platform::IconSize::large ? e.large : e.small;
+  return size == platform::IconSize::large ? &e.large : &e.small;
+}
+
+cairo_surface_t* IconSurface(platform::IconSize size, int index) {
+  IconPicture* icon = IconOf(size, index);
+  return icon ? icon->surface : nullptr;
 }
 
 }  // namespace linux_backend

@@ -39,10 +39,32 @@ struct PlatformCanvas {
   int height = 0;
 };
 
+// Columns [from, to) of an icon's row whose pixels draw alike: opaque ones
+// replace the canvas's pixels, partly transparent ones blend over them.
+struct IconRun {
+  int from = 0;
+  int to = 0;
+  bool opaque = false;
+};
+
+// An icon of the system lists: a cairo ARGB32 surface (premultiplied), and
+// the runs of its pixels that draw anything, found at its first draw: row
+// r's runs are runs[rows[r]] to runs[rows[r + 1]].
+struct IconPicture {
+  cairo_surface_t* surface = nullptr;
+  std::vector<IconRun> runs;
+  std::vector<std::uint32_t> rows;  // empty until found
+};
+
 namespace linux_backend {
 
 // Icon `index` of the large or small system icon list; null when there is
-// no such icon.
+// no such icon. The icon stays where it is until another is looked up.
+IconPicture* IconOf(platform::IconSize size, int index);
 cairo_surface_t* IconSurface(platform::IconSize size, int index);
+
+// Draws an icon with its top-left corner at (x, y), over the canvas as
+// cairo's OVER operator draws a premultiplied surface.
+void DrawIconPicture(CanvasHandle canvas, IconPicture& icon, int x, int y);
 
 }  // namespace linux_backend

@@ -140,38 +140,6 @@ FT_Face OpenFace(const std::string& file, int index, int em) {
   return face;
 }
 
-// The glyph's runs from its coverage, with the canvas's rules: aliased
-// coverage of 128 or more replaces, subpixel coverage of 0 in every channel
-// leaves the pixel and of 255 in every channel replaces it.
-void FindRuns(Glyph& g, bool subpixel) {
-  enum Kind { kNone, kMixed, kSolid };
-  auto kind = [&](std::size_t at) {
-    if (!subpixel) return g.coverage[at] >= 128 ? kSolid : kNone;
-    const std::uint8_t* c = &g.coverage[3 * at];
-    if ((c[0] & c[1] & c[2]) == 255) return kSolid;
-    return (c[0] | c[1] | c[2]) == 0 ? kNone : kMixed;
-  };
-  g.row_runs.assign(static_cast<std::size_t>(g.rows) + 1, 0);
-  for (int y = 0; y < g.rows; ++y) {
-    const std::size_t line = static_cast<std::size_t>(y) * g.width;
-    for (int x = 0; x < g.width;) {
-      const Kind k = kind(line + x);
-      int end = x + 1;
-      while (end < g.width && kind(line + end) == k) ++end;
-      if (k != kNone) g.runs.push_back(GlyphRun{x, end, k == kSolid, static_cast<std::uint32_t>(g.mix.size())});
-      if (k == kMixed)
-        for (int i = x; i < end; ++i) {
-          const std::uint8_t* c = &g.coverage[3 * (line + i)];
-          g.mix.push_back(std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2]);
-        }
-      x = end;
-    }
-    g.row_runs[y + 1] = static_cast<std::uint32_t>(g.runs.size());
-  }
-  g.runs.shrink_to_fit();
-  g.mix.shrink_to_fit();
-}
-
 // The glyph `index` of a face, loaded, thickened or sheared as the face
 // asks, and turned into coverage.
 Glyph RenderGlyph(const FontFace& f, FT_Face face, FT_UInt index) {
@@ -422,6 +390,44 @@ FontFace* FindFontFace(const platform::FontDesc& desc) {
   out->handle.face = out;
   faces.emplace(std::move(key), std::move(f));
   return remember(out);
+}
+
+void FindRuns(Glyph& g, bool subpixel) {
+  g.runs.clear();
+  g.row_runs.clear();
+  g.spans.clear();
+  g.mix.clear();
+  if (!subpixel) {
+    g.row_runs.assign(static_cast<std::size_t>(g.rows) + 1, 0);
+    for (int y = 0; y < g.rows; ++y) {
+      const std::uint8_t* line = g.coverage.data() + static_cast<std::size_t>(y) * g.width;
+      for (int x = 0; x < g.width;) {
+        const bool covered = line[x] >= 128;
+        int end = x + 1;
+        while (end < g.width && (line[end] >= 128) == covered) ++end;
+        if (covered) g.runs.push_back(GlyphRun{x, end});
+        x = end;
+      }
+      g.row_runs[y + 1] = static_cast<std::uint32_t>(g.runs.size());
+    }
+    g.runs.shrink_to_fit();
+    return;
+  }
+  auto word = [&](std::size_t at) {
+    const std::uint8_t* c = &g.coverage[3 * at];
+    if ((c[0] | c[1] | c[2]) == 0) return std::uint32_t{0};
+    return 0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+  };
+  g.spans.reserve(static_cast<std::size_t>(g.rows));
+  for (int y = 0; y < g.rows; ++y) {
+    const std::size_t line = static_cast<std::size_t>(y) * g.width;
+    int from = 0, to = g.width;
+    while (from < to && word(line + from) == 0) ++from;
+    while (to > from && word(line + to - 1) == 0) --to;
+    g.spans.push_back(GlyphSpan{from, to, static_cast<std::uint32_t>(g.mix.size())});
+    for (int x = from; x < to; ++x) g.mix.push_back(word(line + x));
+  }
+  g.mix.shrink_to_fit();
 }
 
 const Glyph& GlyphOf(FontFace& f, char32_t c) {

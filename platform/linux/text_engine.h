@@ -33,13 +33,17 @@ namespace linux_backend {
 // colour channel as on a ClearType screen.
 enum class Smoothing { kAliased, kSubpixel };
 
-// Columns [from, to) of one row of a glyph that all draw alike: aliased,
-// covered pixels; subpixel, pixels that are fully covered in every channel
-// (`solid`) or partly covered in some, whose coverage is Glyph::mix[at] on.
+// Columns [from, to) of one row of an aliased glyph, all covered.
 struct GlyphRun {
   int from = 0;
   int to = 0;
-  bool solid = false;
+};
+
+// Columns [from, to) of one row of a subpixel glyph, from the first pixel
+// that a draw touches to the last; their coverage is Glyph::mix[at] on.
+struct GlyphSpan {
+  int from = 0;
+  int to = 0;
   std::uint32_t at = 0;
 };
 
@@ -58,12 +62,17 @@ struct Glyph {
   int width = 0;    // pixels
   int rows = 0;
   std::vector<std::uint8_t> coverage;
-  // The pixels that a draw touches, row by row, so that it visits no
-  // uncovered one: row r's runs are runs[row_runs[r]] to runs[row_runs[r + 1]].
+  // Aliased: the pixels that a draw covers, row by row, so that it visits
+  // no other: row r's runs are runs[row_runs[r]] to runs[row_runs[r + 1]].
   std::vector<GlyphRun> runs;
   std::vector<std::uint32_t> row_runs;
-  // The partly covered pixels' coverage, a word a pixel laid out as the
-  // canvas's pixels are: red in bits 16 to 23, green in 8 to 15, blue in 0 to 7.
+  // Subpixel: a span a row, and the coverage of the spans' pixels, a word
+  // a pixel laid out as the canvas's pixels are (red in bits 16 to 23,
+  // green in 8 to 15, blue in 0 to 7): 0 for a pixel left as it is, alpha
+  // 255 for any other, so that mixing such a word leaves the pixel's alpha
+  // as it was or makes it opaque, and one of 255 in every channel takes
+  // the colour as it is.
+  std::vector<GlyphSpan> spans;
   std::vector<std::uint32_t> mix;
 };
 
@@ -117,6 +126,11 @@ std::vector<DrawnLine> SplitDrawnLines(std::u16string_view text, bool single_lin
 FontFace* FindFontFace(const platform::FontDesc& desc);
 // A glyph of the face, or of a fallback face for a character it lacks.
 const Glyph& GlyphOf(FontFace& face, char32_t c);
+
+// A glyph's runs or spans from its coverage, with the canvas's rules:
+// aliased coverage of 128 or more replaces, subpixel coverage of 0 in every
+// channel leaves the pixel and of 255 in every channel replaces it.
+void FindRuns(Glyph& g, bool subpixel);
 // The measured advance of a line, every character as it is.
 int TextWidth(FontFace& face, std::u16string_view text);
 // The character at `at`, a surrogate pair taken as one; `at` moves past it.

@@ -501,6 +501,124 @@ TEST_F(LinuxTextTest, ClipEdgesCutGlyphsAnywhere) {
   }
 }
 
+// Subpixel mixing, pixel by pixel, of a glyph made here: rows of every
+// length from 1 to 12 (whole groups of four and the 1 to 3 left over),
+// with fully covered and uncovered pixels among the partly covered ones,
+// and a row with none. Drawn
+// wholly inside its rectangle, cut by each of the rectangle's edges at every
+// column and row, and cut by each of the canvas's edges, over a ground that
+// varies every channel; each channel mixes as (colour * c + ground * (255 - c)
+// + 127) / 255, solid pixels take the colour, and nothing else changes.
+TEST_F(LinuxTextTest, SubpixelMixingExactlyPerChannelWhereverTheGlyphIsCut) {
+  platform::FontDesc d;
+  d.face = u"Tahoma";
+  d.height = -13;
+  d.quality = 5;
+  FontHandle font = platform::CreateFont(d);
+  linux_backend::FontFace& face = *font->face;
+  ASSERT_GE(face.ascent, 6);
+  ASSERT_GE(face.descent, 2);
+  constexpr char32_t kMade = 0xE0F1;  // a private character no font here has
+  // '.' uncovered, '#' covered in every channel, 'm' partly covered.
+  const char* shape[] = {
+      "m...........",
+      "..mm........",
+      ".mmm........",
+      "mmmm........",
+      "mmmmm.#.....",
+      "mm###mmmmmmm",
+      "............",
+      "...mmmmmm.##",
+  };
+  linux_backend::Glyph g;
+  g.width = 12;
+  g.rows = 8;
+  g.left = 0;
+  g.top = 6;  // two rows below the baseline
+  g.advance = g.pen = 13;
+  for (int y = 0, k = 0; y < g.rows; ++y)
+    for (int x = 0; x < g.width; ++x, ++k) {
+      const char c = shape[y][x];
+      // Partly covered channels of every kind: some 0, some 255, most between.
+      const std::uint8_t mixed[3] = {static_cast<std::uint8_t>(k * 29 % 256),
+                                     static_cast<std::uint8_t>(k % 3 == 0 ? 255 : k * 71 + 200),
+                                     static_cast<std::uint8_t>(255 - k * 13 % 256)};
+      for (int i = 0; i < 3; ++i) g.coverage.push_back(c == '.' ? 0 : c == '#' ? 255 : mixed[i]);
+    }
+  linux_backend::FindRuns(g, true);
+  face.glyphs[kMade] = g;
+  const std::u16string text(1, static_cast<char16_t>(kMade));
+  constexpr ColorRef kColor = 0x2A90E7;
+  constexpr int kW = 40, kH = 30;
+  auto ground = [](int x, int y) {
+    return static_cast<std::uint32_t>(0xFF000000u | (x * 37 + y * 11) % 256 << 16 | (x * 5 + y * 67 + 90) % 256 << 8 |
+                                      (x * 101 + y * 23 + 7) % 256);
+  };
+  const int line = face.ascent + face.descent;
+  struct Case {
+    Rect rect;
+    unsigned flags;
+  };
+  // The glyph at (10, 10) in the rectangle's cases, its rows from the
+  // line's top plus ascent less 6.
+  std::vector<Case> cases{{Rect{10, 10, 30, 10 + line}, 0}};
+  for (int k = 1; k < g.width; ++k) {
+    cases.push_back({Rect{10, 10, 10 + k, 10 + line}, 0});                              // the right edge
+    cases.push_back({Rect{10 + k, 10, 10 + g.advance, 10 + line}, platform::kTextRight});  // the left edge
+  }
+  for (int k = 1; k < line; ++k) {
+    cases.push_back({Rect{10, 10, 30, 10 + k}, 0});  // the bottom edge
+    cases.push_back({Rect{10, 10 + k, 30, 10 + line}, platform::kTextSingleLine | platform::kTextBottom});  // the top
+  }
+  for (int k = 1; k < g.width + 2; ++k) {
+    cases.push_back({Rect{-k, 5, 0, 5}, platform::kTextNoClip});       // the canvas's left edge
+    cases.push_back({Rect{kW - k, 5, 0, 5}, platform::kTextNoClip});   // its right edge
+  }
+  for (int k = -2; k < line + 2; ++k) {
+    cases.push_back({Rect{10, -k, 0, 0}, platform::kTextNoClip});      // its top edge
+    cases.push_back({Rect{10, kH - k, 0, 0}, platform::kTextNoClip});  // its bottom edge
+  }
+  for (const Case& c : cases) {
+    Canvas canvas(kW, kH);
+    cairo_surface_t* surface = canvas.c->surface;
+    auto pixel = [&](int x, int y) -> std::uint32_t& {
+      return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                              y * cairo_image_surface_get_stride(surface))[x];
+    };
+    cairo_surface_flush(surface);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) pixel(x, y) = ground(x, y);
+    cairo_surface_mark_dirty(surface);
+    platform::DrawText(canvas.c, font, kColor, text, c.rect, c.flags);
+    cairo_surface_flush(surface);
+    const Rect& r = c.rect;
+    const bool clipped = !(c.flags & platform::kTextNoClip);
+    const int pen = c.flags & platform::kTextRight ? r.right - g.advance : r.left;
+    const int top = c.flags & platform::kTextBottom ? r.bottom - line : r.top;
+    const int gx = pen + g.left, gy = top + face.ascent - g.top;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        std::uint32_t want = ground(x, y);
+        const int col = x - gx, row = y - gy;
+        const bool shown = (!clipped || PointInRect(r, x, y)) && y >= top && y < top + line;
+        if (shown && row >= 0 && row < g.rows && col >= 0 && col < g.width) {
+          const std::uint8_t* cover = &g.coverage[3 * static_cast<std::size_t>(row * g.width + col)];
+          if (cover[0] | cover[1] | cover[2]) {
+            std::uint32_t mixed = 0xFF000000u;
+            for (int i = 0; i < 3; ++i) {
+              const int shift = 16 - 8 * i;
+              const std::uint32_t k = cover[i], color = kColor >> 8 * i & 0xFF;  // the colour is 0x00BBGGRR
+              mixed |= (color * k + (want >> shift & 0xFF) * (255 - k) + 127) / 255 << shift;
+            }
+            want = mixed;
+          }
+        }
+        ASSERT_EQ(pixel(x, y), want) << "rect " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+                                     << " flags " << c.flags << " at " << x << "," << y;
+      }
+  }
+}
+
 // The device's text call takes "&" as a prefix; its extent call does not.
 TEST(TextPrefixes, LinesAndAmpersandsAsTheTextCallReadsThem) {
   constexpr auto npos = std::u16string::npos;
