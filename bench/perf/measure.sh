@@ -64,7 +64,7 @@ case " $parts " in *" changed "*)
        "$(per "$allocs" $n) heap allocations"
   echo "  of which samples and fields: $(per "$refresh" $n) instructions, $(per "$refresh_allocs" $n) heap allocations"
   echo "  floor (fill and copy a surface of the window's size): $(per "$floor" $n) instructions"
-  echo "  changed tick / floor: $(per "$changed" "$floor")"
+  echo "  changed tick / floor: $(awk -v a="$changed" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
 esac
 
 case " $parts " in *" load "*)
