@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "item/host/globals.h"
+#include "item/host/touch.h"
 #include "item/render/month_grid.h"
 #include "item/skin/model.h"
 #include "item/state/device_state.h"
@@ -108,7 +109,11 @@ void RefreshItem(WindowHandle, bool force) {
   if (!g_touch.touch_down && ReturnIdleRows(now)) changed = true;
 
   if (changed || texts_may_change) {
-    if (ExpandTextFields()) changed = true;
+    // A text that is not shown now is drawn as it then reads when its page
+    // comes or its item is shown, each a repaint of its own; a dragged row
+    // also shows a neighbour.
+    const TextChanges texts = ExpandTextFields();
+    if (texts.shown || (texts.any && CurrentDrag().row >= 0)) changed = true;
     if (changed) platform::InvalidateWindow(g_host.item_window);
   }
 }

@@ -54,7 +54,21 @@ void ForgetFieldScan() {
   g_field_pass = FieldPass{};
 }
 
-bool ExpandTextFields() {
+namespace {
+
+// An item that a paint without a drag draws: visible, on the current page of
+// its row. One whose page or row the model does not hold counts as shown.
+bool OnShownPage(const Item& item) {
+  if (item.visible == 0) return false;
+  if (item.page < 0 || item.page >= static_cast<int>(g_skin.pages.size())) return true;
+  const int row = g_skin.pages[item.page].row;
+  if (row < 0 || row >= static_cast<int>(g_skin.rows.size())) return true;
+  return g_skin.rows[row].current_page == item.page;
+}
+
+}  // namespace
+
+TextChanges ExpandTextFields() {
   if (g_field_pass.alarm_set != g_device.alarm_set) GatherFieldSources();
   FieldSources& sources = g_field_pass.sources;
 
@@ -73,14 +87,15 @@ bool ExpandTextFields() {
   if (sources.wants_card_path) sources.card_path = DefaultCardPath();
 
   static std::u16string text;  // kept: most runs allocate nothing
-  bool changed = false;
+  TextChanges changes;
   for (Item& item : g_skin.items) {
     if (item.type != kItemText && item.type != kItemMeter) continue;
     if (!HasFieldToken(item.text)) continue;  // keeps the template as the pre-scan left it
     ExpandTemplate(item.text, g_skin.settings, g_device, sources, text);
     if (text == item.display_text) continue;
     item.display_text = text;
-    changed = true;
+    changes.any = true;
+    if (!changes.shown && OnShownPage(item)) changes.shown = true;
   }
-  return changed;
+  return changes;
 }

@@ -13,6 +13,10 @@ extern std::vector<ShownClock> g_shown_clocks;
 void ScanFieldNeeds();
 // Forgets what the scan gathered, as for a skin not loaded yet.
 void ForgetFieldScan();
-// Rebuilds every text and meter item's display_text from its template; true
-// when one of them now reads differently.
-bool ExpandTextFields();
+// What an expansion changed.
+struct TextChanges {
+  bool any = false;    // a text or meter item now reads differently
+  bool shown = false;  // one of them is visible on its row's current page
+};
+// Rebuilds every text and meter item's display_text from its template.
+TextChanges ExpandTextFields();

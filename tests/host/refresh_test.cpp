@@ -99,6 +99,39 @@ TEST_F(RefreshTest, FiguresRepaintOnlyWhenTheirTextChanges) {
   EXPECT_NE(g_skin.items[0].display_text, shown);
 }
 
+// A text that is not drawn now, on a page not shown or hidden, is kept up to
+// date without a repaint; while its row is dragged its page may be shown.
+TEST_F(RefreshTest, TextsThatAreNotShownChangeWithoutARepaint) {
+  Start("<main><row><page><item>[sms]</item><item visible=\"0\">[rom|free]</item></page>"
+        "<page><item>[ram|free]</item></page></row></main>");
+  fake::SetMemoryStatus(64u << 20, 32u << 20);
+  RefreshAt(MakeTime(2024, 3, 15, 12, 0, 0));
+  EXPECT_EQ(g_skin.items[2].display_text, u"32Mb");
+
+  fake::SetMemoryStatus(64u << 20, 16u << 20);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 1)));
+  EXPECT_EQ(g_skin.items[2].display_text, u"16Mb");
+  fake::SetDiskSpace(u"", 3u << 20, 32u << 20);
+  EXPECT_FALSE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 2)));
+  EXPECT_EQ(g_skin.items[1].display_text, u"3Mb");
+
+  // Dragged: the second page slides in beside the first.
+  g_touch.touch_down = 1;
+  g_touch.moved = 1;
+  g_touch.touch_row = 0;
+  g_touch.start_x = 200;
+  g_touch.current_x = 150;
+  fake::SetMemoryStatus(64u << 20, 8u << 20);
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 3)));
+  g_touch = TouchState{};
+
+  // Shown: the same change repaints.
+  g_skin.rows[0].current_page = 1;
+  fake::SetMemoryStatus(64u << 20, 4u << 20);
+  EXPECT_TRUE(RefreshAt(MakeTime(2024, 3, 15, 12, 0, 4)));
+  EXPECT_EQ(g_skin.items[2].display_text, u"4Mb");
+}
+
 TEST_F(RefreshTest, TheMonthGridMovesOnAtTheMonthEnd) {
   Start("<main format_time=\"HH:mm\"></main>");
   RefreshAt(MakeTime(2024, 1, 31, 23, 59, 30));
