@@ -44,8 +44,8 @@ void GatherFieldSources() {
 
 void ScanFieldNeeds() {
   ScanSkinNeeds(g_skin, g_device);
-  g_shown_clocks = ShownClockPictures(g_skin, g_device);
   GatherFieldSources();
+  g_shown_clocks = ShownClockPictures(g_field_pass.sources);
   if (g_device.storage_cards.empty()) g_device.storage_cards.push_back({DefaultCardPath(), 0, 0});
 }
 

@@ -286,8 +286,7 @@ FieldSources SkinFieldSources(const Skin& skin, const DeviceState& device) {
   return sources;
 }
 
-std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device) {
-  const FieldSources sources = SkinFieldSources(skin, device);
+std::vector<ShownClock> ShownClockPictures(const FieldSources& sources) {
   std::vector<ShownClock> out;
   for (const FormattedField& f : sources.formatted)
     if (f.clock != FieldClock::alarm) {

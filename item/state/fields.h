@@ -85,7 +85,7 @@ struct ShownClock {
 // True when a time picture shows seconds: an 's' outside 'quoted' text, or
 // no picture (the locale's default time shows them).
 bool TimePictureShowsSeconds(std::u16string_view picture);
-// Every time and date picture of the skin's text and meter items, once
-// each (the alarm's follows the device state, not the clock).
-std::vector<ShownClock> ShownClockPictures(const Skin& skin, const DeviceState& device);
+// Every time and date picture of the gathered sources (SkinFieldSources),
+// once each (the alarm's follows the device state, not the clock).
+std::vector<ShownClock> ShownClockPictures(const FieldSources& sources);
 
