@@ -21,10 +21,10 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 // writer, which refuses it with a message, instead of being cut silently.
 constexpr double kSpinLimit = 1e15;
 // How often the host's own figures, which change without a change of the
-// file, reach the panel's widgets: a spin button set to a new value costs
-// more than the item's whole repaint, and a busy host's free memory moves
-// every second. The item itself shows them every second.
-constexpr gint64 kHostFigureSeconds = 10;
+// file, reach the panel's widgets: a spin button set to a new value and
+// redrawn costs several times the item's whole repaint, and a busy host's
+// free memory moves every second. The item itself shows them every second.
+constexpr gint64 kHostFigureSeconds = 60;
 
 // The battery as a device reports it, and the host's own.
 struct BatteryChoice {
