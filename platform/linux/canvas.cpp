@@ -379,6 +379,37 @@ void PaintSpan(PlatformCanvas& canvas, int left, int top, int right, int bottom,
   }
 }
 
+// Draws a picture kept as runs of its rows with its top-left corner at
+// (x, y): row r's runs are runs[rows[r]] to runs[rows[r + 1]], and
+// draw(out, in, count, run) writes the part of a run that lands on the
+// canvas. The rows and columns that land there are found in wide
+// arithmetic: a position far off the canvas must not wrap onto it.
+template <typename Run, typename Draw>
+void DrawRuns(PlatformCanvas& canvas, cairo_surface_t* picture, const std::vector<Run>& runs,
+              const std::vector<std::uint32_t>& rows, int x, int y, Draw draw) {
+  const long long x0 = std::max(0LL, -static_cast<long long>(x));
+  const long long x1 =
+      std::min<long long>(cairo_image_surface_get_width(picture), static_cast<long long>(canvas.width) - x);
+  const long long y0 = std::max(0LL, -static_cast<long long>(y));
+  const long long y1 = std::min<long long>(static_cast<long long>(rows.size()) - 1,
+                                           static_cast<long long>(canvas.height) - y);
+  if (x0 >= x1 || y0 >= y1) return;
+  cairo_surface_flush(canvas.surface);
+  const unsigned char* from = cairo_image_surface_get_data(picture);
+  const int from_stride = cairo_image_surface_get_stride(picture);
+  unsigned char* to = cairo_image_surface_get_data(canvas.surface);
+  const int to_stride = cairo_image_surface_get_stride(canvas.surface);
+  for (long long py = y0; py < y1; ++py) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
+    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
+    for (const Run *run = runs.data() + rows[py], *end = runs.data() + rows[py + 1]; run < end; ++run) {
+      const long long a = std::max<long long>(run->from, x0), b = std::min<long long>(run->to, x1);
+      if (a < b) draw(out + (a + x), in + a, b - a, *run);
+    }
+  }
+  cairo_surface_mark_dirty(canvas.surface);
+}
+
 }  // namespace
 
 namespace platform {
@@ -542,30 +573,10 @@ void DrawBitmapKeyed(CanvasHandle canvas, BitmapHandle bitmap, int x, int y, Col
   if (!canvas || !bitmap || !bitmap->surface || cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS)
     return;
   FindKeyedRuns(*bitmap, key);
-  const int rows = static_cast<int>(bitmap->keyed_rows.size()) - 1;
-  // The picture's rows and columns that land on the canvas, in wide
-  // arithmetic: a position far off the canvas must not wrap onto it.
-  const long long x0 = std::max(0LL, -static_cast<long long>(x));
-  const long long x1 = std::min<long long>(cairo_image_surface_get_width(bitmap->surface),
-                                           static_cast<long long>(canvas->width) - x);
-  const long long y0 = std::max(0LL, -static_cast<long long>(y));
-  const long long y1 = std::min<long long>(rows, static_cast<long long>(canvas->height) - y);
-  if (x0 >= x1 || y0 >= y1) return;
-  cairo_surface_flush(canvas->surface);
-  const unsigned char* from = cairo_image_surface_get_data(bitmap->surface);
-  const int from_stride = cairo_image_surface_get_stride(bitmap->surface);
-  unsigned char* to = cairo_image_surface_get_data(canvas->surface);
-  const int to_stride = cairo_image_surface_get_stride(canvas->surface);
-  for (long long py = y0; py < y1; ++py) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
-    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
-    for (std::uint32_t r = bitmap->keyed_rows[py]; r < bitmap->keyed_rows[py + 1]; ++r) {
-      const long long a = std::max<long long>(bitmap->keyed_runs[r].from, x0);
-      const long long b = std::min<long long>(bitmap->keyed_runs[r].to, x1);
-      if (a < b) std::memcpy(out + (a + x), in + a, static_cast<std::size_t>(b - a) * 4);
-    }
-  }
-  cairo_surface_mark_dirty(canvas->surface);
+  DrawRuns(*canvas, bitmap->surface, bitmap->keyed_runs, bitmap->keyed_rows, x, y,
+           [](std::uint32_t* out, const std::uint32_t* in, long long n, const KeyedRun&) {
+             std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+           });
 }
 
 void DrawIcon(CanvasHandle canvas, IconSize size, int index, int x, int y) {
@@ -617,35 +628,13 @@ void CopyCanvas(CanvasHandle dst, int x, int y, CanvasHandle src, const Rect& fr
 void DrawIconPicture(CanvasHandle canvas, IconPicture& icon, int x, int y) {
   if (!canvas || !icon.surface || cairo_surface_status(icon.surface) != CAIRO_STATUS_SUCCESS) return;
   FindIconRuns(icon);
-  const int rows = static_cast<int>(icon.rows.size()) - 1;
-  // The icon's rows and columns that land on the canvas, in wide
-  // arithmetic: a position far off the canvas must not wrap onto it.
-  const long long x0 = std::max(0LL, -static_cast<long long>(x));
-  const long long x1 =
-      std::min<long long>(cairo_image_surface_get_width(icon.surface), static_cast<long long>(canvas->width) - x);
-  const long long y0 = std::max(0LL, -static_cast<long long>(y));
-  const long long y1 = std::min<long long>(rows, static_cast<long long>(canvas->height) - y);
-  if (x0 >= x1 || y0 >= y1) return;
-  cairo_surface_flush(canvas->surface);
-  const unsigned char* from = cairo_image_surface_get_data(icon.surface);
-  const int from_stride = cairo_image_surface_get_stride(icon.surface);
-  unsigned char* to = cairo_image_surface_get_data(canvas->surface);
-  const int to_stride = cairo_image_surface_get_stride(canvas->surface);
-  for (long long py = y0; py < y1; ++py) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(from + py * from_stride);
-    auto* out = reinterpret_cast<std::uint32_t*>(to + (py + y) * to_stride);
-    const IconRun* run = icon.runs.data() + icon.rows[py];
-    const IconRun* const end = icon.runs.data() + icon.rows[py + 1];
-    for (; run < end; ++run) {
-      const long long a = std::max<long long>(run->from, x0), b = std::min<long long>(run->to, x1);
-      if (a >= b) continue;
-      if (run->opaque)
-        CopyRun(out + (a + x), in + a, b - a);
-      else
-        BlendRun(out + (a + x), in + a, b - a);
-    }
-  }
-  cairo_surface_mark_dirty(canvas->surface);
+  DrawRuns(*canvas, icon.surface, icon.runs, icon.rows, x, y,
+           [](std::uint32_t* out, const std::uint32_t* in, long long n, const IconRun& run) {
+             if (run.opaque)
+               CopyRun(out, in, n);
+             else
+               BlendRun(out, in, n);
+           });
 }
 
 bool WriteCanvasPng(CanvasHandle canvas, const std::string& path, std::string& error) {
