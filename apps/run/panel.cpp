@@ -466,8 +466,9 @@ void ShowRegistryValues() {
 void RefreshPanel() {
   if (g_panel.sms == nullptr) return;
   // A change of the file reaches the panel through the notification; the
-  // host's own figures change without one.
-  linux_backend::CheckRegistryFile();
+  // host's own figures change without one. The item's tick has usually
+  // just looked at the file.
+  linux_backend::LookAtRegistryFile();
   if (g_panel.show_source != 0) return;
   const DeviceValues v = PanelValues();
   const Panel::Shown next = WhatShows(v);

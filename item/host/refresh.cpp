@@ -152,7 +152,7 @@ void RefreshItem(WindowHandle, bool force) {
     // also shows a neighbour.
     // A shown text that now reads differently repaints the rows it reaches
     // and nothing else; a dragged row's neighbour repaints them all.
-    const TextChanges texts = ExpandTextFields(force);
+    const TextChanges texts = ExpandTextFields(force, now);
     if (texts.any && CurrentDrag().row >= 0) changed = true;
     if (changed)
       platform::InvalidateWindow(g_host.item_window);

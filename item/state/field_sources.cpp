@@ -145,6 +145,10 @@ void NoteDeviceValues(SeenValues& s, const DeviceState& d, std::vector<char>& ch
 }  // namespace
 
 TextChanges ExpandTextFields(bool every) {
+  return ExpandTextFields(every, g_field_pass.sources.formatted.empty() ? SystemTime{} : platform::LocalTime());
+}
+
+TextChanges ExpandTextFields(bool every, const SystemTime& now) {
   FieldPass& p = g_field_pass;
   FieldSources& sources = p.sources;
   // Buffers kept from run to run: most runs allocate nothing.
@@ -156,7 +160,6 @@ TextChanges ExpandTextFields(bool every) {
   // Time and date come from one reading of the clock, so that every field of
   // one run shows the same moment. The alarm's pictures are formatted while
   // one is set and its time was read; else its fields read empty.
-  const SystemTime now = sources.formatted.empty() ? SystemTime{} : platform::LocalTime();
   for (std::size_t i = 0; i < sources.formatted.size(); ++i) {
     FormattedField& f = sources.formatted[i];
     switch (f.clock) {

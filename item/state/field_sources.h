@@ -33,3 +33,6 @@ struct TextChanges {
 // those whose fields read a value that reads differently since the last run
 // (the others would come out as they are); with `every`, all of them.
 TextChanges ExpandTextFields(bool every = false);
+// The same at a clock reading of the caller's: a tick reads the clock once,
+// and its texts show the moment its figures were taken.
+TextChanges ExpandTextFields(bool every, const SystemTime& now);

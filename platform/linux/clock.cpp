@@ -102,15 +102,17 @@ SystemTime LocalTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // localtime_r alone sees no change of zone, and tzset looks at the zone
-  // file (a system call) each time: once a second is soon enough for the
-  // host's zone, and a changed TZ is seen at once.
-  static time_t zone_second = -1;
+  // file (a system call) each time: once a minute, at the minute's turn when
+  // the time text changes anyway, is soon enough for the host's zone, and a
+  // changed TZ is seen at once.
+  static time_t zone_minute = -1;
   static bool zone_from_tz = false;
   static std::string zone_tz;
   const char* tz = std::getenv("TZ");
-  if (now.tv_sec != zone_second || (tz != nullptr) != zone_from_tz || (tz != nullptr && zone_tz != tz)) {
+  const time_t minute = now.tv_sec / 60;
+  if (minute != zone_minute || (tz != nullptr) != zone_from_tz || (tz != nullptr && zone_tz != tz)) {
     tzset();
-    zone_second = now.tv_sec;
+    zone_minute = minute;
     zone_from_tz = tz != nullptr;
     if (tz != nullptr) zone_tz = tz;
   }

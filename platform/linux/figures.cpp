@@ -149,24 +149,34 @@ struct HostBattery {
   bool charging = false;
 };
 
-// The first system battery; batteries of attached devices (a mouse, a
-// headset) report scope "Device" and do not count.
-HostBattery ReadHostBattery() {
-  HostBattery b;
-  constexpr const char* kRoot = "/sys/class/power_supply";
-  // Listed with getdents64 into a buffer kept between samples, and the
+// The system batteries among the host's power supplies, by name in order.
+// Batteries of attached devices (a mouse, a headset) report scope "Device"
+// and do not count. Supplies come and go rarely, and listing the folder and
+// reading each supply's type cost more than the level itself: the list is
+// made again every kListMilliseconds.
+constexpr const char* kSupplies = "/sys/class/power_supply";
+constexpr std::int64_t kListMilliseconds = 30'000;
+constexpr int kMaxSupplies = 32;
+struct Batteries {
+  char names[kMaxSupplies][64];
+  int count = 0;
+  std::int64_t listed_at = INT64_MIN;
+};
+
+void ListBatteries(Batteries& out) {
+  out.count = 0;
+  // Listed with getdents64 into a buffer kept between listings, and the
   // files read into buffers on the stack: no allocation, no stream.
-  static KeptFile folder{kRoot, O_RDONLY | O_DIRECTORY};
+  static KeptFile folder{kSupplies, O_RDONLY | O_DIRECTORY};
   const int fd = folder.Get();
-  if (fd < 0) return b;
+  if (fd < 0) return;
   static char listing[8192];
-  constexpr int kMaxSupplies = 32;
   static char names[kMaxSupplies][64];
   int count = 0;
   long n;
   if (lseek(fd, 0, SEEK_SET) != 0) {
     folder.Drop();
-    return b;
+    return;
   }
   while ((n = syscall(SYS_getdents64, fd, listing, sizeof listing)) > 0) {
     for (long at = 0; at < n;) {
@@ -183,21 +193,44 @@ HostBattery ReadHostBattery() {
   char buffer[128];
   for (int i = 0; i < count; ++i) {
     char base[128];
-    std::snprintf(base, sizeof base, "%s/%s", kRoot, order[i]);
+    std::snprintf(base, sizeof base, "%s/%s", kSupplies, order[i]);
     if (ReadSmallFile(base, "type", buffer) != "Battery" || ReadSmallFile(base, "scope", buffer) == "Device")
       continue;
-    if (ReadSmallFile(base, "present", buffer) == "0") continue;
+    std::strcpy(out.names[out.count++], order[i]);
+  }
+}
+
+// The first present system battery; `now` in monotonic milliseconds.
+HostBattery ReadHostBattery(std::int64_t now) {
+  static Batteries batteries;
+  if (batteries.listed_at == INT64_MIN || now - batteries.listed_at >= kListMilliseconds ||
+      now < batteries.listed_at) {
+    ListBatteries(batteries);
+    batteries.listed_at = now;
+  }
+  HostBattery b;
+  char buffer[128];
+  for (int i = 0; i < batteries.count; ++i) {
+    char base[128];
+    std::snprintf(base, sizeof base, "%s/%s", kSupplies, batteries.names[i]);
+    const std::string_view present = ReadSmallFile(base, "present", buffer);
+    if (present == "0") continue;
+    // A battery gone since the listing: list again at the next sample.
+    if (present.empty() && ReadSmallFile(base, "type", buffer).empty()) {
+      batteries.listed_at = INT64_MIN;
+      continue;
+    }
     b.found = true;
     b.charging = ReadSmallFile(base, "status", buffer) == "Charging";
     b.percent = DecimalNumber(ReadSmallFile(base, "capacity", buffer));
     if (!b.percent) {
-      auto now = DecimalNumber(ReadSmallFile(base, "energy_now", buffer));
+      auto now_level = DecimalNumber(ReadSmallFile(base, "energy_now", buffer));
       auto full = DecimalNumber(ReadSmallFile(base, "energy_full", buffer));
-      if (!now || !full) {
-        now = DecimalNumber(ReadSmallFile(base, "charge_now", buffer));
+      if (!now_level || !full) {
+        now_level = DecimalNumber(ReadSmallFile(base, "charge_now", buffer));
         full = DecimalNumber(ReadSmallFile(base, "charge_full", buffer));
       }
-      if (now && full && *full > 0) b.percent = std::min<std::uint64_t>(*now * 100 / *full, 100);
+      if (now_level && full && *full > 0) b.percent = std::min<std::uint64_t>(*now_level * 100 / *full, 100);
     }
     break;
   }
@@ -215,10 +248,24 @@ HostBattery FindHostBattery() {
   clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
   const std::int64_t now = static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
   if (read_at == INT64_MIN || now - read_at >= kBatteryMilliseconds || now < read_at) {
-    kept = ReadHostBattery();
+    kept = ReadHostBattery(now);
     read_at = now;
   }
   return kept;
+}
+
+// The host's free memory and main storage stand in for the device's, which
+// the item samples every second. On a host they move by some bytes nearly
+// every second, and reading them (the kernel makes /proc/meminfo whole at
+// each read) cost more than the rest of an idle tick: they are read again
+// once in kHostSampleSeconds, in the same periods for both, so that their
+// texts change together.
+constexpr std::int64_t kHostSampleSeconds = 5;
+
+std::int64_t HostSamplePeriod() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) / kHostSampleSeconds;
 }
 
 // The figures of /proc/meminfo's lines that the memory status uses, in bytes.
@@ -290,11 +337,15 @@ void GetMemoryStatus(MemoryStatus& out) {
   const auto total = kept.first;
   const auto free = kept.second;
   MemoryStatus m;
-  if (!total || !free) {
-    // Read every second: into a buffer kept between samples, no stream and
-    // no line strings, and only as far as the lines needed. MemTotal,
-    // MemFree and MemAvailable are the first three lines; a kernel without
-    // MemAvailable (before 3.14) is read on to Buffers and Cached.
+  static MemoryStatus host;
+  static std::int64_t host_period = INT64_MIN;
+  if ((!total || !free) && HostSamplePeriod() == host_period) {
+    m = host;
+  } else if (!total || !free) {
+    // Into a buffer kept between samples, no stream and no line strings,
+    // and only as far as the lines needed. MemTotal, MemFree and
+    // MemAvailable are the first three lines; a kernel without MemAvailable
+    // (before 3.14) is read on to Buffers and Cached.
     static char buffer[16384];
     static KeptFile meminfo{"/proc/meminfo", O_RDONLY};
     constexpr std::size_t kFirstLines = 256;
@@ -326,6 +377,8 @@ void GetMemoryStatus(MemoryStatus& out) {
     if (!available && mem_free) available = *mem_free + buffers.value_or(0) + cached.value_or(0);
     m.total = mem_total.value_or(0);
     m.available = available.value_or(0);
+    host = m;
+    host_period = HostSamplePeriod();
   }
   if (total) m.total = *total;
   if (free) m.available = *free;
@@ -370,10 +423,26 @@ bool GetDiskFreeSpace(std::u16string_view folder, std::uint64_t& free_to_caller,
     return true;
   }
   const std::string host = linux_backend::HostPath(name);
+  // The main storage (the device root, which is always there) follows the
+  // host's memory in its sample periods; a card's folder may come and go,
+  // and is looked at every time.
+  struct Sample {
+    std::string host;
+    std::int64_t period = INT64_MIN;
+    std::uint64_t total = 0, free = 0;
+  };
+  static Sample main;
+  const bool is_main = name == u"\\";
+  if (is_main && main.host == host && main.period == HostSamplePeriod()) {
+    total = main.total;
+    free_to_caller = main.free;
+    return true;
+  }
   struct statvfs vfs {};
   if (statvfs(host.c_str(), &vfs) != 0) return false;
   total = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
   free_to_caller = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (is_main) main = {host, HostSamplePeriod(), total, free_to_caller};
   return true;
 }
 

@@ -119,14 +119,26 @@ void SetDeviceRoot(const std::string& folder) {
   g_device_root = folder.empty() ? std::string() : Absolute(folder);
 }
 
+// Absolute(path), kept for the last absolute path asked for: the storage
+// figure asks for the device root every second. A relative path depends on
+// the working folder and is worked out each time.
+const std::string& KeptAbsolute(const std::string& path) {
+  static std::string asked, answer;
+  if (path.empty() || path.front() != '/' || path != asked) {
+    answer = Absolute(path);
+    asked = path;
+  }
+  return answer;
+}
+
 std::string DeviceRoot() {
   if (!g_device_root.empty()) return g_device_root;
-  if (const char* given = std::getenv("TESSEL2_DEVICE_ROOT"); given && *given) return Absolute(given);
+  if (const char* given = std::getenv("TESSEL2_DEVICE_ROOT"); given && *given) return KeptAbsolute(given);
   std::string base;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) base = data;
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
   else base = "/tmp";
-  const std::string root = Absolute(base + "/tessel2/device");
+  const std::string& root = KeptAbsolute(base + "/tessel2/device");
   // Made at the first use, so that a skin's "\My Documents\x" has a place.
   static std::string made;
   if (made != root) {
@@ -146,7 +158,10 @@ std::string HostPath(std::u16string_view device_path) {
     std::string rest = lead == std::string::npos ? std::string() : p.substr(lead);
     std::string root = DeviceRoot();
     while (!root.empty() && root.back() == '/') root.pop_back();
-    p = rest.empty() ? (root.empty() ? "/" : root) : root + "/" + rest;
+    // The root itself is a host folder as given, not a device path to match
+    // without regard to case; the storage figure asks for it every second.
+    if (rest.empty()) return root.empty() ? "/" : root;
+    p = root + "/" + rest;
   }
   return ResolveCase(p);
 }

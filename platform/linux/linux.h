@@ -60,6 +60,10 @@ std::vector<RegistryProblem> RegistryProblems();
 // readings of the local clock: the item's refresh reads the clock and then
 // opens a dozen keys. This looks now, for a reader that reads no clock.
 void CheckRegistryFile();
+// The same, unless the file was looked at within the last fifth of a
+// second: for a reader on a timer of its own, such as the emulator's panel,
+// which runs just after the item's tick.
+void LookAtRegistryFile();
 // Called after the registry's content changed: another program's edit seen
 // at a look, or a write of this program. Null for none.
 void SetRegistryWatch(void (*changed)());

@@ -86,8 +86,10 @@ std::string g_set_path;
 // Counts the documents g_file has held, so that what was found in one is
 // never used with another.
 unsigned g_generation = 1;
-// The clock reading at the last look, and whether there was one.
+// The clock reading at the last look, when it was (monotonic seconds), and
+// whether there was one.
 unsigned g_look_clock = 0;
+double g_look_at = 0;
 bool g_looked = false;
 // While a change is planned, the registry reads the file as the change read
 // it, under the lock, and looks at nothing else.
@@ -280,6 +282,10 @@ void Refresh() {
   Notify();
 }
 
+// A reader on a timer of its own (the emulator's panel) follows the item's
+// tick at once: a look this soon after the last one finds what that found.
+constexpr double kLookSeconds = 0.2;
+
 // At most one look between two readings of the clock.
 void Look() {
   if (g_editing) return;
@@ -287,6 +293,7 @@ void Look() {
   if (g_looked && clock == g_look_clock) return;
   g_looked = true;
   g_look_clock = clock;
+  g_look_at = Seconds();
   Refresh();
 }
 
@@ -728,6 +735,11 @@ void SetRegistryFile(const std::string& path) {
 void CheckRegistryFile() {
   g_looked = false;
   Look();
+}
+
+void LookAtRegistryFile() {
+  if (g_looked && Seconds() - g_look_at < kLookSeconds) return;
+  CheckRegistryFile();
 }
 
 void SetRegistryWatch(void (*changed)()) { g_watch = changed; }

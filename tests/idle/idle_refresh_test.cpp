@@ -116,9 +116,14 @@ TEST_F(IdleRefresh, AllocatesNothing) {
   ASSERT_EQ(g_host.skin_name, u"default");
   ASSERT_EQ(Shown(u"[operator]"), u"Nordic Mobile");
   RefreshItem(window_, false);  // the reused buffers reach their size
+  const unsigned readings = linux_backend::ClockReadings();
   EXPECT_EQ(NewsOf(5), 0u);
   // Nothing in the file changed: no key is opened, the file is looked at once.
   EXPECT_EQ(g_file_checks, 5u);
+  // One reading of the clock a tick: its texts show the moment its figures
+  // were taken, and the registry, which looks again after each reading, is
+  // looked at once.
+  EXPECT_EQ(linux_backend::ClockReadings() - readings, 5u);
   EXPECT_FALSE(SampleSystemState());
   EXPECT_FALSE(SampleDeviceFigures());
 }
