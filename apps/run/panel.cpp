@@ -24,7 +24,8 @@ constexpr double kSpinLimit = 1e15;
 // How often the host's own figures, which change without a change of the
 // file, reach the panel's widgets: a spin button set to a new value and
 // redrawn costs several times the item's whole repaint, and a busy host's
-// free memory moves every second. The item itself shows them every second.
+// free memory moves every second. The item itself follows them every five
+// seconds.
 constexpr gint64 kHostFigureSeconds = 60;
 
 // The battery as a device reports it, and the host's own.

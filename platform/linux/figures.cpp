@@ -44,7 +44,7 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view s) {
   return v;
 }
 
-// A host file read every second, kept open: each reading is a read from
+// A host file read again and again, kept open: each reading is a read from
 // its start, without walking the path again.
 struct KeptFile {
   const char* path;
@@ -82,7 +82,7 @@ std::optional<std::uint64_t> DecimalNumber(std::u16string_view s) {
 }
 
 // Text values of the overrides are read into one buffer that every sample
-// reuses: the figures are read every second.
+// reuses.
 std::u16string& TextBuffer() {
   static std::u16string text;
   return text;
