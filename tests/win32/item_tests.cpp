@@ -181,11 +181,32 @@ bool SameMinute(const SYSTEMTIME& a, const SYSTEMTIME& b) {
          a.wMinute == b.wMinute;
 }
 
+// The moment a comparison capture shows when no test holds the clock: what
+// the comparison judges must not change with the day the tests run (an
+// italic weekday of touching glyphs whose advances differ inside the run
+// came up one day in seven).
+constexpr SYSTEMTIME kComparisonMoment = {2027, 1, 5, 1, 23, 35, 0, 0};  // Friday
+
+bool CaptureAtItemTime(const std::wstring& name);
+
 // A picture of the item for the comparison with the desktop renderer: the
 // capture, the local time it shows, the figures, and the watermark as a
-// picture file. The refresh is run at once so that the texts are of this
-// minute; a capture that straddles a minute is made again.
+// picture file, at the held time or else at kComparisonMoment.
 bool CaptureForComparison(const std::wstring& name) {
+  if (g_clock_held) return CaptureAtItemTime(name);
+  void* real = PatchImport(g_item, "kernel32.dll", "GetLocalTime", reinterpret_cast<void*>(&FixedLocalTime));
+  if (real == nullptr) return false;
+  g_held_time = kComparisonMoment;
+  g_clock_held = true;
+  const bool made = CaptureAtItemTime(name);
+  g_clock_held = false;
+  PatchImport(g_item, "kernel32.dll", "GetLocalTime", real);
+  return made;
+}
+
+// The refresh is run at once so that the texts are of this minute; a
+// capture that straddles a minute is made again.
+bool CaptureAtItemTime(const std::wstring& name) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     SYSTEMTIME before, after;
     ItemTime(before);
